@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian 12, as root), configures and builds.
+#   scripts/setup.sh run    build, then start the game
+#   scripts/setup.sh test   build, then run every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-run}
+build=${BUILD_DIR:-build}
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libminizip-dev libjpeg62-turbo-dev
+  libsdl2-dev libvorbis-dev libogg-dev libfluidsynth-dev fluid-soundfont-gm
+  clang libclang-rt-14-dev xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build"
+
+case "$mode" in
+  run)
+    if [ -x "$build/vantrel" ]; then
+      exec "$build/vantrel"
+    fi
+    echo "setup: the framework libraries are built; the game itself is not part of this build yet."
+    ;;
+  test)
+    ctest --test-dir "$build" -j"$(nproc)" --output-on-failure
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
