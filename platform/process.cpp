@@ -70,6 +70,10 @@ void sleep_ms(uint32_t ms) {
   }
 }
 
+void debug_output(const char* text) {
+  if (text && debugger_present()) std::fputs(text, stderr);
+}
+
 uint64_t thread_id() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
 
 }  // namespace plat

@@ -24,6 +24,9 @@ bool debugger_present();
 // Stops in the debugger when one is attached; otherwise does nothing.
 void debug_break();
 void sleep_ms(uint32_t ms);
+// Debugger output: the text goes to stderr while a debugger is attached,
+// nowhere otherwise.
+void debug_output(const char* text);
 // Id of the calling thread (small, stable for the thread's life).
 uint64_t thread_id();
 
