@@ -69,8 +69,9 @@ void poolFreeAll();
 // Moves a block of pool `source` into pool `target` (> 0). Nothing happens
 // when the source is 0, equals the target, or does not hold the block.
 void* poolMove(int target, int source, void* block);
-// Raw allocation in a pool (no report): null on failure or when the pool
-// does not exist. Pool 0 gives a plain runtime-library block.
+// Raw allocation in a pool (no report): null on failure, for blocks over
+// 1 TiB, or when the pool does not exist. Pool 0 gives a plain
+// runtime-library block.
 void* poolAlloc(int pool, size_t size);
 // Resizes a block: a null block allocates in `pool`. A block is always
 // resized inside the pool that holds it; a block of no pool stays plain.

@@ -16,7 +16,9 @@ struct alignas(16) PoolLink {
 };
 static_assert(sizeof(PoolLink) == 16, "pool link header must keep 16-byte alignment");
 
-constexpr size_t kMaxBlock = static_cast<size_t>(PTRDIFF_MAX) - sizeof(PoolLink);
+// Largest block handed out (1 TiB with its header): larger requests fail at
+// once, the same way in every build (sanitizer allocators abort on them).
+constexpr size_t kMaxBlock = (size_t{1} << 40) - sizeof(PoolLink);
 
 struct PoolHead {
   PoolLink* first;
