@@ -55,8 +55,9 @@ uint32_t loadLE32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// Releases everything the record holds; the record must not be listed.
-void releaseRecord(MappedFile* f, size_t keepLength) {
+// Releases everything the record holds (and the record itself when the
+// open function allocated it, unless `keepRecord`); it must not be listed.
+void releaseRecord(MappedFile* f, size_t keepLength, bool keepRecord = false) {
   int savedErrno = errno;
   if ((f->flags & fileFLAG_STRUCTURED) && (f->flags & fileFLAG_WRITE) && f->view &&
       f->mappedSize >= fileHEADER_SIZE) {
@@ -75,7 +76,7 @@ void releaseRecord(MappedFile* f, size_t keepLength) {
   void (*freeFn)(void*) = f->freeFn ? f->freeFn : memFree;
   freeFn(f->name);
   f->name = nullptr;
-  if (f->flags & fileFLAG_OWN_RECORD) freeFn(f);
+  if ((f->flags & fileFLAG_OWN_RECORD) && !keepRecord) freeFn(f);
   errno = savedErrno;
 }
 
@@ -87,9 +88,12 @@ MappedFile* prepareRecord(MappedFile* record, const char* path) {
     {
       std::lock_guard<std::mutex> lock(g_listLock);
       open = isOpen(record);
+      if (open) unlinkOpen(record);
     }
-    if (open) fileClose(record);
+    uint32_t own = record->flags & fileFLAG_OWN_RECORD;
+    if (open) releaseRecord(record, 0, true);  // a still-open record is closed first
     *record = MappedFile{};
+    record->flags = open ? own : 0;
   } else {
     record = static_cast<MappedFile*>(memHooks.alloc2(sizeof(MappedFile)));
     if (!record) return nullptr;

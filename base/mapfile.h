@@ -31,6 +31,7 @@ struct MappedFile {
   size_t size;             // logical length of the data
   size_t position;         // end of the last write
   uint8_t* view;           // the mapped data; null for an empty read file
+                           // (a write that grows the mapping may move it)
   size_t mappedSize;       // length of the current mapping
   size_t growStep;         // minimum growth of a writable mapping
   void (*freeFn)(void*);   // frees the name and an allocated record
@@ -38,7 +39,7 @@ struct MappedFile {
 };
 
 // Opens an existing file read-only and maps it whole, into `record` (or a
-// new record when null). Null on failure; fileLastCode() tells why:
+// new record when null; a record that is still open is closed first). Null on failure; fileLastCode() tells why:
 // 0, -17 (cannot open or map) or -2 (no memory). Nothing is reported.
 MappedFile* fileOpenMapped(MappedFile* record, const char* path);
 // The same, reporting a failure with the path (and breaking into the

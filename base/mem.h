@@ -63,8 +63,9 @@ int poolCurrent();
 // Frees every block of the pool and marks its number free for reuse; the
 // current pool becomes 0 when it was this one.
 void poolFree(int pool);
-// Frees the pool table itself (the pools' blocks stay allocated); the
-// current pool becomes 0.
+// Frees the pool table itself; the current pool becomes 0. The pools'
+// blocks stay allocated and are no longer known to any pool, so they must
+// not be freed or resized afterwards (free the pools first when that matters).
 void poolFreeAll();
 // Moves a block of pool `source` into pool `target` (> 0). Nothing happens
 // when the source is 0, equals the target, or does not hold the block.

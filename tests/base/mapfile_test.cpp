@@ -130,6 +130,14 @@ TEST_F(MappedFileTest, CreateWithoutInitialMappingAndReuseOfAnOpenRecord) {
   EXPECT_EQ(fileOpenCount(), 1);
   EXPECT_EQ(read("a.bin"), "hello");
   fileClose(&rec);
+  // The same with a record the open function allocated: reused, still its own.
+  MappedFile* own = fileOpenMapped(nullptr, path("a.bin").c_str());
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(fileOpenMapped(own, path("b.txt").c_str()), own);
+  EXPECT_TRUE(own->flags & fileFLAG_OWN_RECORD);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(own->view), own->size), "bee");
+  EXPECT_EQ(fileOpenCount(), 1);
+  fileClose(own);
   // Creating truncates an existing file.
   MappedFile* f = fileCreateMapped(nullptr, path("b.txt").c_str(), 64, 64);
   ASSERT_NE(f, nullptr);
