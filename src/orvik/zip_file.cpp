@@ -89,8 +89,10 @@ int ZipFile::ReadHandle::read(void* buffer, int count) {
   if (n > 0) {
     crc_ = crc32(crc_, static_cast<const Bytef*>(buffer), static_cast<uInt>(n));
     done_ += static_cast<unsigned long long>(n);
+    // The last piece is handed out only when the whole member checks out.
+    if (done_ >= size_ && crc_ != want_crc_) return UNZ_CRCERROR;
   } else if (n == 0 && (done_ != size_ || crc_ != want_crc_)) {
-    return UNZ_CRCERROR;  // the data delivered is not what the entry holds
+    return UNZ_CRCERROR;  // the member ended early
   }
   return n;
 }
