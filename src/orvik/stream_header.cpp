@@ -177,25 +177,26 @@ void IStream::read_header() {
       } else {
         Block result;
         result.data = static_cast<char*>(std::malloc(unpacked_size ? unpacked_size : 1));
-        MemBuf* memory = unpacked ? unpacked : new (std::nothrow) MemBuf;
-        if (!result.data || !memory) {
+        uLongf length = unpacked_size;
+        int rc = Z_OK;
+        if (result.data)
+          rc = uncompress(reinterpret_cast<Bytef*>(result.data), &length,
+                          reinterpret_cast<const Bytef*>(packed.data), packed_size);
+        // The memory buffer comes into being only for a body it can take.
+        MemBuf* memory = result.data && rc == Z_OK ? (unpacked ? unpacked : new (std::nothrow) MemBuf) : nullptr;
+        if (!result.data || (rc == Z_OK && !memory)) {
           own_error.text = "not enough memory for the g1rw stream body";
+        } else if (rc != Z_OK) {
+          code = 5;
+          zip_error.code = rc;
+          inner = &zip_error;
+          log_error().entry() << stream_error_text(5) << ": " << zError(rc) << "." << std::endl;
         } else {
           unpacked = memory;
-          uLongf length = unpacked_size;
-          const int rc = uncompress(reinterpret_cast<Bytef*>(result.data), &length,
-                                    reinterpret_cast<const Bytef*>(packed.data), packed_size);
-          if (rc == Z_OK) {
-            unpacked->attach(result.release(), length, length);
-            if (buffer != unpacked) packed_source = buffer;
-            buffer = unpacked;
-            error_source = nullptr;
-          } else {
-            code = 5;
-            zip_error.code = rc;
-            inner = &zip_error;
-            log_error().entry() << stream_error_text(5) << ": " << zError(rc) << "." << std::endl;
-          }
+          unpacked->attach(result.release(), length, length);
+          if (buffer != unpacked) packed_source = buffer;
+          buffer = unpacked;
+          error_source = nullptr;
         }
       }
       if (*own_error.text) {
