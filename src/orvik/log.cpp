@@ -89,7 +89,9 @@ int severity_of(int flags) { return (flags & 1) ? 0 : (flags & 2) ? 1 : 2; }
 
 const char* fopen_mode(int mode) {
   if (mode & mode_in) return (mode & mode_out) ? ((mode & mode_trunc) ? "w+b" : "r+b") : "rb";
-  if (mode & mode_trunc) return "wb";
+  // A new file only: never truncate or write through an existing file or a
+  // link that someone placed under the name (the temporary folder is shared).
+  if (mode & mode_trunc) return "wbx";
   if (mode & mode_append) return "ab";
   return nullptr;  // plain output: open always, write from the start
 }
@@ -188,9 +190,10 @@ bool open_log_file(std::FILE*& file, const char* name, int mode, std::string* op
   for (const std::string& dir : folders) {
     const std::string path = dir + base + ext;
     if (mode & (mode_out | mode_trunc)) {
-      // Keep the previous run's file as base.prev.ext (regular files only).
+      // Keep the previous run's file as base.prev.ext (regular files only,
+      // links are left alone).
       std::error_code ec;
-      if (std::filesystem::is_regular_file(path, ec)) {
+      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
         const std::string prev = dir + base + ".prev" + ext;
         std::filesystem::remove(prev, ec);
         std::filesystem::rename(path, prev, ec);

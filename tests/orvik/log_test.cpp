@@ -105,6 +105,15 @@ TEST_F(LogTest, NameThatCannotBeCreatedGetsANumberedName) {
   EXPECT_EQ(lf(read_file(dir / "app_2.log")), "[] numbered\n");
 }
 
+TEST_F(LogTest, NeverWritesThroughALinkUnderTheLogName) {
+  write_file(dir / "victim.txt", "precious\n");
+  orvik_test::fs::create_symlink(dir / "victim.txt", log_path());
+  orvik::log_info().entry() << "elsewhere" << std::endl;
+  EXPECT_EQ(read_file(dir / "victim.txt"), "precious\n");
+  EXPECT_TRUE(orvik_test::fs::is_symlink(log_path()));
+  EXPECT_EQ(lf(read_file(dir / "app_1.log")), "[] elsewhere\n");
+}
+
 TEST_F(LogTest, FallsBackToTheTemporaryThenTheCurrentFolder) {
   paths.base = (dir / "missing" / "app").string();
   paths.exe_dir = (dir / "missing").string();
