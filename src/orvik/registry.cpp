@@ -20,10 +20,10 @@ void fail_stream(Stream& stream, const ErrorInfo& info) {
   if (stream.state & stream.exception_mask) stream.throw_failure_(&info);
 }
 
-bool read_int16(IStream& stream, std::int16_t& value) {
+bool read_uint16(IStream& stream, std::uint16_t& value) {
   unsigned char b[2] = {};
   if (stream.read(b, 2) != 2 || stream.fail()) return false;
-  value = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+  value = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
   return true;
 }
 
@@ -182,10 +182,11 @@ Factory* G1RwRegistry1::read_factory(IStream& stream, bool log_missing) {
 bool G1RwRegistry2::write_factory(Stream&, std::string_view) { throw_exception("NOT IMPLEMENTED"); }
 
 Factory* G1RwRegistry2::read_factory(IStream& stream, bool log_missing) {
-  std::int16_t v = 0;
-  if (!read_int16(stream, v)) return nullptr;
-  if (v != -1) {
-    if (v >= 0 && static_cast<std::size_t>(v) < met_factories.size()) return met_factories[v];
+  // Indices run from 0 to 65534; all bits set (int16 -1) introduces a name.
+  std::uint16_t v = 0;
+  if (!read_uint16(stream, v)) return nullptr;
+  if (v != 0xFFFF) {
+    if (v < met_factories.size()) return met_factories[v];
     return invalid_factory_id_(stream, v + 1);
   }
   std::int32_t length = 0;

@@ -11,7 +11,7 @@
 //                               first time: int32 length (>= 1), name bytes
 //   G1RwRegistry1 ("rw1")       always:     int32 length, name bytes
 //                               null:       int32 -1
-//   G1RwRegistry2 ("rw2")       met before: int16 index (0-based)
+//   G1RwRegistry2 ("rw2")       met before: 16-bit index (0-based, 0..65534)
 //                               first time: int16 -1, int32 length, name bytes
 //
 // Names are resolved in the process-wide factory map; a name that is not
@@ -135,7 +135,7 @@ class G1RwRegistry1 : public BasicRegistry {
   Factory* read_factory(IStream& stream, bool log_missing) override;
 };
 
-// "rw2" streams: int16 indices; writing is refused.
+// "rw2" streams: 16-bit indices; writing is refused.
 class G1RwRegistry2 : public BasicRegistry {
  public:
   // Throws orvik::Exception "NOT IMPLEMENTED".

@@ -203,6 +203,19 @@ TEST_F(RegistryTest, Rw2UsesZeroBasedShortIndices) {
   EXPECT_TRUE(in.in.good());
 }
 
+TEST_F(RegistryTest, Rw2IndicesAboveTheSignedRangeStillNameFactories) {
+  Registered z("z");
+  std::string bytes;
+  for (int i = 0; i < 0x8000; ++i) bytes += le16(0xFFFF) + le32(1) + "q";
+  bytes += le16(0xFFFF) + le32(1) + "z" + le16(0x8000);
+  MemIn in(bytes);
+  G1RwRegistry2 reader;
+  for (int i = 0; i < 0x8000; ++i) reader.read_factory(in.in, false);
+  EXPECT_EQ(reader.read_factory(in.in, false), &z);
+  EXPECT_EQ(reader.read_factory(in.in, false), &z);  // index 32768
+  EXPECT_TRUE(in.in.good());
+}
+
 TEST_F(RegistryTest, Rw2ShortLengthIsLogged) {
   MemIn in(le16(0xFFFF) + "ab", 0);
   G1RwRegistry2 reader;
@@ -226,7 +239,8 @@ TEST_F(RegistryTest, InvalidIndicesFailTheStream) {
       {"legacy index past the end", le32(0) + le32(2), false, 2},
       {"legacy negative index", le32(0) + le32(0x80000000u), false, INT_MIN},
       {"rw2 index past the end", le16(1), true, 2},
-      {"rw2 negative index", le16(0x8000), true, -32767},
+      {"rw2 index in the upper half", le16(0x8000), true, 32769},
+      {"rw2 highest index", le16(0xFFFE), true, 65535},
   };
   Registered a("a");
   for (const BadIndex& c : cases) {
