@@ -415,6 +415,21 @@ TEST_F(ErrTest, MessageBoxShowsCursorHidesOwnerAndHandlesSecondCall) {
   EXPECT_EQ(boxes[0].caption, "Error Message");
 }
 
+TEST_F(ErrTest, OwnerHiddenBeforeTheBoxStaysHidden) {
+  ErrBoxHooks hooks{};
+  hooks.ownerWindow = theOwner;
+  errSetBoxHooks(&hooks);
+  plat::set_window_visibility_hook(recordVisibility);
+  g_ownerVisible = false;
+  g_visibility.clear();
+  errMessageBox("t", "c", plat::MB_OK);
+  plat::set_window_visibility_hook(nullptr);
+  EXPECT_EQ(g_visibility, (std::vector<std::pair<void*, bool>>{{theOwner(), false}}));
+  EXPECT_FALSE(g_ownerVisible);
+  g_ownerVisible = true;
+  plat::take_shown_boxes();
+}
+
 TEST_F(ErrTest, MessageBoxKeepsGivenModalityAndIcon) {
   errMessageBox("t", "c", plat::MB_OK | plat::MB_TASKMODAL | 0x40);
   auto boxes = plat::take_shown_boxes();

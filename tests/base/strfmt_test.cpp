@@ -40,6 +40,13 @@ struct Case {
   int status = 0;
 };
 
+// Names the case by its format (printable characters only).
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << '"';
+  for (const char* p = c.format; *p; ++p) *os << (*p >= 32 && *p < 127 && *p != '"' ? *p : '?');
+  *os << '"';
+}
+
 class FormatCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FormatCases, GivesTheText) {
