@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "base/err.h"
@@ -85,14 +86,22 @@ int bmpRead(const uint8_t* data, size_t size, int x, int y, int w, int h, DibHea
 
 DibHeader* bmpLoad(const char* path, int x, int y, int w, int h) {
   if (!path) path = "";
-  std::FILE* f = std::fopen(path, "rb");
-  long length = -1;
-  if (f && std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-  if (!f || length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    if (f) std::fclose(f);
+  auto cannotRead = [path]() -> DibHeader* {
     if (errReportCodeFile(-17, path) == errANSWER_RETRY) plat::debug_break();
     return nullptr;
+  };
+  // Only regular files are read, and only as much as a BMP can hold (its
+  // size fields are 32 bits).
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return cannotRead();
+  const uintmax_t length = std::filesystem::file_size(path, ec);
+  if (ec) return cannotRead();
+  if (length > 0xFFFFFFFFu) {
+    report(-5);
+    return nullptr;
   }
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return cannotRead();
   std::unique_ptr<uint8_t, MemFree> bytes(static_cast<uint8_t*>(memAlloc(static_cast<size_t>(length))));
   if (!bytes) {
     std::fclose(f);
@@ -100,10 +109,7 @@ DibHeader* bmpLoad(const char* path, int x, int y, int w, int h) {
   }
   const size_t got = std::fread(bytes.get(), 1, static_cast<size_t>(length), f);
   std::fclose(f);
-  if (got != static_cast<size_t>(length)) {
-    if (errReportCodeFile(-17, path) == errANSWER_RETRY) plat::debug_break();
-    return nullptr;
-  }
+  if (got != length) return cannotRead();
   DibHeader* dib = nullptr;
   const int code = bmpRead(bytes.get(), got, x, y, w, h, &dib);
   if (code == -5) report(code);

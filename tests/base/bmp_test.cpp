@@ -231,7 +231,7 @@ class BmpLoadFile : public ::testing::Test {
   std::string write(const char* name, const Bytes& b) {
     const std::string path = (dir_ / name).string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
     return path;
   }
