@@ -126,8 +126,12 @@ TEST(BmpRead, RectanglesOfEveryDepthAndRowOrder) {
           DibPtr d;
           ASSERT_EQ(bmpRead(file.data(), file.size(), r.x, r.y, r.w, r.h, &d.p), 0);
           expectRect(d.p, r.ex, r.ey, r.ew, r.eh, bits);
-          if (compression == 3) EXPECT_EQ(d.p->biCompression, dibBI_BITFIELDS);
-          if (bits <= 8) EXPECT_EQ(dibColors(d.p)[4 * 1], 0x01);  // colour table copied
+          if (compression == 3) {
+            EXPECT_EQ(d.p->biCompression, dibBI_BITFIELDS);
+          }
+          if (bits <= 8) {
+            EXPECT_EQ(dibColors(d.p)[4 * 1], 0x01);  // colour table copied
+          }
         }
       }
 }
