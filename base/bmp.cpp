@@ -30,6 +30,9 @@ void report(int code) {
 struct MemFree {
   void operator()(void* p) const { memFree(p); }
 };
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 }  // namespace
 
@@ -100,15 +103,12 @@ DibHeader* bmpLoad(const char* path, int x, int y, int w, int h) {
     report(-5);
     return nullptr;
   }
-  std::FILE* f = std::fopen(path, "rb");
+  std::unique_ptr<std::FILE, FileClose> f(std::fopen(path, "rb"));
   if (!f) return cannotRead();
   std::unique_ptr<uint8_t, MemFree> bytes(static_cast<uint8_t*>(memAlloc(static_cast<size_t>(length))));
-  if (!bytes) {
-    std::fclose(f);
-    return nullptr;  // reported by the allocator
-  }
-  const size_t got = std::fread(bytes.get(), 1, static_cast<size_t>(length), f);
-  std::fclose(f);
+  if (!bytes) return nullptr;  // reported by the allocator
+  const size_t got = std::fread(bytes.get(), 1, static_cast<size_t>(length), f.get());
+  f.reset();
   if (got != length) return cannotRead();
   DibHeader* dib = nullptr;
   const int code = bmpRead(bytes.get(), got, x, y, w, h, &dib);

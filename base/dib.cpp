@@ -82,9 +82,12 @@ struct Masks {
 
 Masks targetMasks(const DibHeader& dst) {
   if (dst.biCompression == dibBI_BITFIELDS) {
-    uint32_t m[3];
-    std::memcpy(m, dibColors(&dst), sizeof m);
-    return {m[0], m[1], m[2]};
+    // Colour-table words are little-endian, as in the file form.
+    const uint8_t* t = dibColors(&dst);
+    auto word = [t](int i) {
+      return uint32_t{t[4 * i]} | uint32_t{t[4 * i + 1]} << 8 | uint32_t{t[4 * i + 2]} << 16 | uint32_t{t[4 * i + 3]} << 24;
+    };
+    return {word(0), word(1), word(2)};
   }
   return {0x7C00, 0x03E0, 0x001F};
 }
@@ -143,7 +146,8 @@ DibHeader* dibCreate(int width, int height, int bitCount, int colors, bool withP
   if (bitFields) {
     const uint32_t masks[3] = {bitCount == 16 ? 0xF800u : 0xFF0000u, bitCount == 16 ? 0x07E0u : 0xFF00u,
                                bitCount == 16 ? 0x001Fu : 0xFFu};
-    std::memcpy(dibColors(dib), masks, sizeof masks);
+    uint8_t* t = dibColors(dib);
+    for (int i = 0; i < 12; ++i) t[i] = static_cast<uint8_t>(masks[i / 4] >> (8 * (i % 4)));
     dib->biCompression = dibBI_BITFIELDS;
   }
   return dib;
@@ -163,17 +167,19 @@ DibHeader* dibCopy(DibHeader* dst, uint8_t* dstBits, int dx, int dy, const DibHe
   }
   if (!srcBits) srcBits = dibBits(src);
   if (!clipBoth(*src, sx, sy, w, h, nullptr, dx, dy)) return dst;
+  std::unique_ptr<DibHeader, MemFree> created;  // freed unless handed out
   if (!dst) {
     int colors = dibPaletteCount(*src);
     if (colors == 0 && src->biCompression == dibBI_BITFIELDS) colors = 3;
-    dst = dibCreate(w, h, src->biBitCount, colors, true);
+    created.reset(dibCreate(w, h, src->biBitCount, colors, true));
+    dst = created.get();
     if (!dst) return nullptr;
     std::memcpy(dibColors(dst), dibColors(src), std::min(dibPaletteBytes(*src), dibPaletteBytes(*dst)));
     dstBits = nullptr;
     dx = dy = 0;
   }
   if (!dstBits) dstBits = dibBits(dst);
-  if (!clipBoth(*src, sx, sy, w, h, dst, dx, dy)) return dst;
+  if (!clipBoth(*src, sx, sy, w, h, dst, dx, dy)) return created ? created.release() : dst;
 
   const int bits = src->biBitCount;
   const size_t rowBytes = bits >= 8 ? static_cast<size_t>(w) * (bits / 8) : (static_cast<size_t>(w) * bits + 7) / 8;
@@ -214,6 +220,7 @@ DibHeader* dibCopy(DibHeader* dst, uint8_t* dstBits, int dx, int dy, const DibHe
       for (int x = 0; x < w; ++x) setSubPixel(to, dx + x, bits, getSubPixel(from, sx + x, bits));
     }
   }
+  if (created) created.release();
   return dst;
 }
 
