@@ -32,7 +32,7 @@ uint32_t pel(int x, int y, int bits) {
   return bits >= 32 ? v * 0x01010101u : v & ((1ull << bits) - 1);
 }
 
-struct BmpSpec {
+struct BmpShape {
   int width = 6, height = 5;  // negative height: top-down rows
   int bits = 24;
   uint32_t compression = 0;
@@ -40,8 +40,8 @@ struct BmpSpec {
   uint32_t gap = 0;     // bytes between the colour table and the pixels
 };
 
-// Writes a BMP file for the spec with pel() pixels.
-Bytes makeBmp(const BmpSpec& s) {
+// Writes a BMP file of that shape with pel() pixels.
+Bytes makeBmp(const BmpShape& s) {
   int table = s.colors ? static_cast<int>(s.colors) : (s.bits <= 8 ? 1 << s.bits : (s.compression == 3 ? 3 : 0));
   const int rows = s.height < 0 ? -s.height : s.height;
   const size_t rowBytes = (static_cast<size_t>(s.bits) * s.width + 31) / 32 * 4;
@@ -115,7 +115,7 @@ TEST(BmpRead, RectanglesOfEveryDepthAndRowOrder) {
       for (uint32_t compression : {0u, 3u}) {
         if (compression == 3 && bits != 16 && bits != 32) continue;
         SCOPED_TRACE(testing::Message() << bits << " bits, height " << height << ", compression " << compression);
-        BmpSpec s{.width = 19, .height = height, .bits = bits, .compression = compression};
+        BmpShape s{.width = 19, .height = height, .bits = bits, .compression = compression};
         const Bytes file = makeBmp(s);
         // Whole image, an inner rectangle at odd x, and one over the corner.
         struct R {
