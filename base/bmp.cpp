@@ -11,6 +11,7 @@
 #include "base/err.h"
 #include "base/rect.h"
 #include "base/mem.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
@@ -88,6 +89,9 @@ int bmpRead(const uint8_t* data, size_t size, int x, int y, int w, int h, DibHea
 }
 
 DibHeader* bmpLoad(const char* path, int x, int y, int w, int h) {
+  // "\" separators and names in another case find the file as written.
+  const std::string resolved = path ? plat::resolve_path(path) : std::string();
+  if (path) path = resolved.c_str();
   if (!path) path = "";
   auto cannotRead = [path]() -> DibHeader* {
     if (errReportCodeFile(-17, path) == errANSWER_RETRY) plat::debug_break();

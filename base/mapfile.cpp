@@ -115,6 +115,7 @@ MappedFile* prepareRecord(MappedFile* record, const char* path) {
 MappedFile* fail(MappedFile* f, int code) {
   if (f) releaseRecord(f, 0);
   g_lastCode = code;
+  errState().code = code;
   return nullptr;
 }
 
