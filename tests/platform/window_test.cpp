@@ -357,3 +357,26 @@ TEST(Cursor, DisplayCounter) {
   EXPECT_EQ(show_cursor_count(true), start - 1);
   EXPECT_EQ(show_cursor_count(true), start);
 }
+
+TEST(WindowClass, DoubleClicksOnlyWhenAskedFor) {
+  WindowParams p;
+  p.window_class = "DblClkClass";
+  p.caption = "dbl";
+  p.double_clicks = true;
+  Hwnd h = create_window(p);
+  ASSERT_NE(h, nullptr);
+  show_window(h, SW_SHOW);
+  drain();
+  test_push_mouse_button(h, VK_LBUTTON, true, 5, 6, 1);
+  test_push_mouse_button(h, VK_LBUTTON, false, 5, 6, 1);
+  test_push_mouse_button(h, VK_LBUTTON, true, 5, 6, 2);
+  auto msgs = drain();
+  ASSERT_EQ(msgs.size(), 3u);
+  EXPECT_EQ(msgs[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(msgs[1].message, WM_LBUTTONUP);
+  EXPECT_EQ(msgs[2].message, WM_LBUTTONDBLCLK);
+  test_push_mouse_button(h, VK_LBUTTON, false, 5, 6, 2);
+  destroy_window(h);
+  drain();
+  input_reset();
+}
