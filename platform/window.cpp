@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/window_internal.h"
+#include "platform/window_visibility.h"
 
 namespace plat {
 namespace detail {
@@ -92,6 +93,13 @@ void note_placement(WindowRec& r) {
 using detail::find_rec;
 using detail::WindowRec;
 
+namespace {
+// Lets code below the window layer (the error box) hide and show its owner.
+bool owner_visibility(void* owner, bool visible) {
+  return show_window(static_cast<Hwnd>(owner), visible ? SW_SHOW : SW_HIDE);
+}
+}  // namespace
+
 Hwnd create_window(const WindowParams& p) {
   if (p.width <= 0 || p.height <= 0) {
     std::fprintf(stderr, "window: refused size %dx%d\n", p.width, p.height);
@@ -104,6 +112,7 @@ Hwnd create_window(const WindowParams& p) {
     return nullptr;
   }
   install_close_signals();
+  set_window_visibility_hook(owner_visibility);
   SDL_Window* win = SDL_CreateWindow(p.caption.c_str(), p.x, p.y, p.width, p.height,
                                      SDL_WINDOW_HIDDEN | detail::sdl_flags_of(p.style));
   if (!win) {
