@@ -1,0 +1,192 @@
+// Configuration store: variables kept in creation order, looked up without
+// regard to case, loaded from and saved to the configuration file.
+#include "base/cfg.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/err.h"
+#include "base/mem.h"
+#include "platform/process.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Reports a file failure; Retry breaks into the debugger.
+void reportFile(int code, const char* path) {
+  if (errReportCodeFile(code, path) == errANSWER_RETRY) plat::debug_break();
+}
+
+void reportText(const char* text) {
+  if (errReport(errLEVEL_ERROR, "%s", text) == errANSWER_RETRY) plat::debug_break();
+}
+
+bool sameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+    if (ca != cb) return false;
+    if (!ca) return true;
+  }
+}
+
+// Replaces the variable's value by a copy of the text; false when memory
+// ran out (the old value is then kept).
+bool storeValue(cfgVar* var, const char* text) {
+  char* copy = strDup(text ? text : "");
+  if (!copy) return false;
+  memFree(var->value);
+  var->value = copy;
+  return true;
+}
+
+}  // namespace
+
+const char* cfgVar::SetInt(int number) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%d", number);
+  return storeValue(this, text) ? value : nullptr;
+}
+
+cfgCTy::cfgCTy() : count(0), items(nullptr) {}
+
+cfgCTy::~cfgCTy() {
+  for (uint32_t i = 0; i < count; ++i) {
+    memFree(items[i]->name);
+    memFree(items[i]->value);
+    memFree(items[i]);
+  }
+  memFree(items);
+}
+
+cfgVar* cfgCTy::Find(const char* name) const {
+  if (!name) return nullptr;
+  for (uint32_t i = 0; i < count; ++i)
+    if (sameName(items[i]->name, name)) return items[i];
+  return nullptr;
+}
+
+cfgVar* cfgCTy::Add(const char* name) {
+  if (!name) return nullptr;
+  if (cfgVar* found = Find(name)) return found;
+  if (count == UINT32_MAX) {
+    if (errReportCode(-3) == errANSWER_RETRY) plat::debug_break();
+    return nullptr;
+  }
+  // Every step leaves the store whole: the item array grows first, the
+  // count only once the new variable is complete.
+  auto** grown = static_cast<cfgVar**>(memRealloc(items, (size_t(count) + 1) * sizeof(cfgVar*)));
+  if (!grown) return nullptr;
+  items = grown;
+  auto* var = static_cast<cfgVar*>(memAllocZero(sizeof(cfgVar)));
+  if (!var) return nullptr;
+  var->name = strDup(name);
+  if (!var->name) {
+    memFree(var);
+    return nullptr;
+  }
+  items[count++] = var;
+  return var;
+}
+
+cfgVar* cfgCTy::SetStr(const char* name, const char* text) {
+  cfgVar* var = Add(name);
+  if (var) storeValue(var, text);
+  return var;
+}
+
+cfgVar* cfgCTy::SetInt(const char* name, int number) {
+  cfgVar* var = Add(name);
+  if (var) var->SetInt(number);
+  return var;
+}
+
+void cfgCTy::UpdateInt(const char* name, int number) {
+  if (cfgVar* var = Find(name)) var->SetInt(number);
+}
+
+const char* cfgCTy::GetStr(const char* name) const {
+  const cfgVar* var = Find(name);
+  return var && var->value ? var->value : "";
+}
+
+int cfgCTy::GetInt(const char* name) const {
+  const char* text = GetStr(name);
+  long long n = std::strtoll(text, nullptr, 10);
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return static_cast<int>(n);
+}
+
+int cfgCTy::Load(const char* path) {
+  FilePtr file(path ? std::fopen(path, "rb") : nullptr);
+  if (!file) return 0;
+  char name[cfgLINE_SIZE];
+  char value[cfgLINE_SIZE];
+  // Faulty lines are skipped and reported only after the whole file has
+  // been applied, so that a report that unwinds loses no later line.
+  std::vector<int> faults;
+  for (;;) {
+    int kind = cfgScanLine(file.get(), name, value);
+    if (kind == cfgLINE_END) break;
+    if (kind == cfgLINE_VAR)
+      SetStr(name, value);
+    else
+      faults.push_back(kind);
+  }
+  bool readFailed = std::ferror(file.get()) != 0;
+  file.reset();
+  if (readFailed) reportFile(-19, path);
+  for (int kind : faults) reportText(kind == cfgLINE_EMPTY_NAME ? "Empty variable name" : "Invalid line");
+  return static_cast<int>(faults.size());
+}
+
+bool cfgCTy::Save(const char* path) const {
+  if (!path || !*path) {
+    reportFile(-18, path ? path : "");
+    return false;
+  }
+  // A fresh temporary file beside the target; "x" never reuses an existing
+  // file, so a stale one from an interrupted save moves the name on.
+  std::string temp;
+  FilePtr file;
+  for (int i = 0; i < 100 && !file; ++i) {
+    temp = std::string(path) + ".tmp";
+    if (i) temp += std::to_string(i);
+    errno = 0;
+    file.reset(std::fopen(temp.c_str(), "wbx"));
+    if (!file && errno != EEXIST) break;
+  }
+  if (!file) {
+    reportFile(-18, path);
+    return false;
+  }
+  bool ok = true;
+  for (uint32_t i = 0; i < count && ok; ++i) {
+    const cfgVar* var = items[i];
+    ok = std::fprintf(file.get(), "%s = %s\r\n", var->name, var->value ? var->value : "") >= 0;
+  }
+  ok = ok && std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  ok = std::fclose(file.release()) == 0 && ok;
+  if (!ok) {
+    std::remove(temp.c_str());
+    reportFile(-20, path);
+    return false;
+  }
+  if (std::rename(temp.c_str(), path) != 0) {
+    std::remove(temp.c_str());
+    reportFile(-20, path);
+    return false;
+  }
+  return true;
+}
