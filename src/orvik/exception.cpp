@@ -79,7 +79,7 @@ std::size_t ErrorInfo::format(char* buffer, std::size_t size) const {
   return pos;
 }
 
-std::string ErrorInfo::text() const {
+std::string ErrorInfo::formatted() const {
   char buffer[Exception::message_size];
   buffer[0] = '\0';
   format(buffer, sizeof buffer);

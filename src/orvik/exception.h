@@ -45,8 +45,10 @@ class ErrorInfo {
   // Writes into buffer (size chars) and returns the number of characters
   // written; a null buffer or a size of 0 writes nothing and returns 0.
   virtual std::size_t format(char* buffer, std::size_t size) const;
-  // The formatted text (at most 2047 characters).
-  std::string text() const;
+  // The formatted text (at most 2047 characters). TextualErrorInfo's own
+  // field hides text(); formatted() is the same for every description.
+  std::string text() const { return formatted(); }
+  std::string formatted() const;
 
   const char* context;     // file name or similar; may be null
   const ErrorInfo* inner;  // the cause; not owned, may be null

@@ -64,6 +64,13 @@ class Stream {
   // description has its own, logs the throw site and throws io::Failure.
   [[noreturn]] void throw_failure_(const ErrorInfo* info);
 
+  // Adds `bits` to the state (plus bad without a buffer); true when the
+  // exception mask covers the state, so the caller throws its description
+  // through throw_failure_.
+  bool add_state(int bits);
+  // add_state, then throw_failure_(info) when the mask covers the state.
+  void fail_with_(int bits, const ErrorInfo* info = nullptr);
+
   std::streambuf* buffer = nullptr;      // read and written through
   StreamBufEx* error_source = nullptr;   // describes failures; null for memory
   Registry* registry = nullptr;          // factory registry of serialised objects
@@ -74,9 +81,6 @@ class Stream {
 
  protected:
   Stream();
-  // Sets `bits` plus bad without a buffer, and throws through
-  // throw_failure_(nullptr) when the mask covers the state.
-  void fail_with_(int bits);
 };
 
 class MemBuf;
@@ -116,9 +120,6 @@ class IStream : public virtual Stream {
   // Undoes what the last header reading did (registry reset, unpacked
   // body dropped), before a new open.
   void reset_header_state_();
-  // Common tail of open: state good, mask installed, header unless raw, or
-  // the fail bit with `open_error` as the inner description.
-  void finish_open_(bool opened, int mask, const std::string& path, const ErrorInfo* open_error);
   int read_raw_(char* buffer, int n);  // sgetn, bad+fail when it throws
 };
 
