@@ -53,7 +53,17 @@ void ImageRow::resize(std::int32_t, std::int32_t, ResampleMode) {
 std::unique_ptr<Image> ImageRow::clone() {
   auto copy = std::make_unique<ImageRow>();
   copy->create(width, height, format);
+  // Every pixel is copied, the key-coloured ones too (the copy would skip
+  // them and leave them unset), and the clone carries the key.
+  const std::int32_t keyed = key_flag;
+  key_flag = 0;
+  struct RestoreKey {
+    ImageRow& row;
+    std::int32_t flag;
+    ~RestoreKey() { row.key_flag = flag; }
+  } restore{*this, keyed};
   copy->blit(0, 0, *this, nullptr);
+  if (keyed) copy->set_colour_key(key_value);
   return copy;
 }
 

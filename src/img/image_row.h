@@ -25,6 +25,7 @@ class ImageRow : public Image {
   // throws orvik::Exception "NOT IMPLEMENTED".
   void resize(std::int32_t width, std::int32_t height, ResampleMode mode);
 
+  // A new owned row with every pixel and the colour key of this one.
   std::unique_ptr<Image> clone() override;
   void alloc_bits() override;
   void free_bits() override;

@@ -382,4 +382,13 @@ TEST(ImageRow, CloneCopiesThePixels) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->format.id, g::fmt_rgb888);
   EXPECT_EQ(std::vector<std::uint8_t>(r->bits, r->bits + 18), std::vector<std::uint8_t>(row.bits, row.bits + 18));
+  EXPECT_EQ(r->key_flag, 0);
+  // A keyed row clones whole, key pixels included, and the clone is keyed.
+  row.set_colour_key(g::PelTraits<g::Rgb888>::load(row.bits));
+  copy = row.clone();
+  r = dynamic_cast<g::ImageRow*>(copy.get());
+  EXPECT_EQ(std::vector<std::uint8_t>(r->bits, r->bits + 18), std::vector<std::uint8_t>(row.bits, row.bits + 18));
+  EXPECT_EQ(r->key_flag, 1);
+  EXPECT_EQ(r->key_value, row.key_value);
+  EXPECT_EQ(row.key_flag, 1);
 }
