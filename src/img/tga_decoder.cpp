@@ -153,21 +153,36 @@ void TgaDecoder::read_rle(io::IStream& stream, std::size_t total) {
   const std::size_t bpp = std::size_t(bytes_per_pixel);
   std::uint8_t* out = pixels.get();
   std::size_t position = 0;
+  // Each read takes a packet's pixels and, while pixels remain to be
+  // filled, the header of the packet that must follow: one read a packet,
+  // and never a byte past the pixel data.
+  std::uint8_t packet = 0;
+  if (total > 0) read_exact(stream, &packet, 1);
   while (position < total) {
-    std::uint8_t packet = 0;
-    read_exact(stream, &packet, 1);
     const std::size_t count = std::size_t(packet & 0x7F) + 1;
     const std::size_t bytes = count * bpp;
     if (bytes > total - position) ORVIK_THROW(Exception("TGA RLE Packet Past End Of Image"));
+    const std::size_t more = position + bytes < total ? 1 : 0;
     std::uint8_t* p = out + position;
     if (packet & 0x80) {
-      read_exact(stream, p, bpp);
-      if (bpp == 1)
-        std::memset(p + 1, p[0], count - 1);
-      else
-        for (std::size_t i = 1; i < count; ++i) std::memcpy(p + i * bpp, p, bpp);
+      std::uint8_t pixel[5];
+      read_exact(stream, pixel, bpp + more);
+      if (bpp == 1) {
+        std::memset(p, pixel[0], count);
+      } else {
+        // One pixel, then the filled part copied onto the rest, doubling.
+        std::memcpy(p, pixel, bpp);
+        for (std::size_t filled = bpp; filled < bytes;) {
+          const std::size_t n = std::min(filled, bytes - filled);
+          std::memcpy(p + filled, p, n);
+          filled += n;
+        }
+      }
+      if (more) packet = pixel[bpp];
     } else {
-      read_exact(stream, p, bytes);
+      // The next header lands on the next packet's first byte, inside the store.
+      read_exact(stream, p, bytes + more);
+      if (more) packet = p[bytes];
     }
     position += bytes;
   }
