@@ -11,7 +11,7 @@ build=${BUILD_DIR:-build}
 packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libminizip-dev libjpeg62-turbo-dev
+  zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpixman-1-dev
   libsdl2-dev libvorbis-dev libogg-dev libfluidsynth-dev fluid-soundfont-gm
   clang libclang-rt-14-dev xvfb xauth
 )
