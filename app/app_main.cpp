@@ -9,6 +9,9 @@
 
 int appWinMain(gaCTy* (*create)(), const char* cmdLine, int showCommand) {
   bool deleting = false;
+  // SIGTERM and SIGINT close the window from now on, also when they come
+  // before the window exists.
+  plat::install_close_signals();
   try {
     std::optional<orvik::io::ZipFormat> zip;
     zip.emplace();
