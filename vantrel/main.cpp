@@ -1,0 +1,15 @@
+// The program: installs the game's hooks and runs the application.
+#include <string>
+
+#include "app/app.h"
+#include "game/game_hooks.h"
+
+int main(int argc, char** argv) {
+  std::string cmdLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) cmdLine += ' ';
+    cmdLine += argv[i];
+  }
+  GameInstallHooks();
+  return appWinMain(nullptr, cmdLine.c_str(), plat::SW_SHOWDEFAULT);
+}
