@@ -266,6 +266,9 @@ bool move_window(Hwnd hwnd, int x, int y) {
   if (!r) return false;
   Rect in = detail::insets_of(*r);
   SDL_SetWindowPosition(r->win, x + in.left, y + in.top);
+  // Let the window system take the move before anything else touches the
+  // window (X11 applies it asynchronously).
+  SDL_PumpEvents();
   detail::note_placement(*r);
   return true;
 }
