@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "blit/blit.h"
 #include "game/game_hooks.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     if (i > 1) cmdLine += ' ';
     cmdLine += argv[i];
   }
+  blitInstall();  // images draw through the software blitter
   GameInstallHooks();
   return appWinMain(nullptr, cmdLine.c_str(), plat::SW_SHOWDEFAULT);
 }
