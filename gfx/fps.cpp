@@ -15,6 +15,12 @@ char g_text[260] = "";
 
 const char* grFpsText() { return g_text; }
 
+void grFpsReset() {
+  g_frames = 0;
+  g_last = 0;
+  g_text[0] = 0;
+}
+
 void grDrawFps(int x, int y) {
   if (g_frames == 0) g_last = plat::time_ms();
   if (g_frames > 10) {

@@ -80,3 +80,5 @@ void appPresent();
 void grDrawFps(int x, int y);
 // The current text of the frame-rate line.
 const char* grFpsText();
+// Back to the start: frame counter 0, empty text.
+void grFpsReset();
