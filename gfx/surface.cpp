@@ -135,7 +135,8 @@ void gSurfDxdCTy::FreeBuffer() {
 }
 
 imgCTy* gSurfDxdCTy::Clone() {
-  errDebugOnRetry(errReportCode(plat::DDERR_CURRENTLYNOTAVAIL));
+  errDebugOnRetry(errRaise(errLEVEL_ERROR, plat::DDERR_CURRENTLYNOTAVAIL, nullptr, "Support is currently not available.",
+                           __FILE__, __LINE__));
   return nullptr;
 }
 
