@@ -1,0 +1,116 @@
+// The application's present: dirty cells of an 800 x 600 screen merged into
+// rectangles and copied from the back buffer to the window (windowed 32-bit,
+// full-screen 16-bit converted at present), for the whole screen dirty and
+// for a few dirty cells, against SDL_BlitSurface + SDL_UpdateWindowSurfaceRects
+// of the same rectangles.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "gfx/device.h"
+#include "gfx/screen.h"
+#include "platform/window.h"
+
+namespace {
+constexpr int kW = 800, kH = 600;
+
+plat::Hwnd window() {
+  static plat::Hwnd h = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    plat::WindowParams p;
+    p.window_class = "AppPresentBench";
+    p.caption = "app present";
+    p.width = kW;
+    p.height = kH;
+    plat::Hwnd w = plat::create_window(p);
+    plat::show_window(w, plat::SW_SHOW);
+    return w;
+  }();
+  return h;
+}
+
+// The marks of one frame: the whole screen, or eight scattered cells.
+std::vector<imgRect> marks_for(bool full) {
+  if (full) return {{0, 0, kW, kH}};
+  std::vector<imgRect> v;
+  for (int i = 0; i < 8; ++i) v.push_back({32 * (3 * i + 1) + 4, 24 * (2 * i + 1) + 4, 8, 8});
+  return v;
+}
+
+void app_present(benchmark::State& st, int bits, bool full) {
+  plat::Hwnd h = window();
+  if (!h) {
+    st.SkipWithError("no window");
+    return;
+  }
+  grInit(h, bits == 16 ? grFLAG_FULL_SCREEN : 0, kW, kH, bits);
+  if (!gDevice || !gDevice->backBuffer || !gDevice->backBuffer->surface) {
+    st.SkipWithError("no device");
+    grShutdown();
+    return;
+  }
+  dirtySetup();
+  fpsSwitch = 0;
+  gDevice->backBuffer->FillAll(0x1234);
+  const auto marks = marks_for(full);
+  size_t rects = 0;
+  for (auto _ : st) {
+    for (const imgRect& m : marks) dirtyAddXYWH(m.x, m.y, m.w, m.h);
+    dirtyBuildRects();
+    rects = dirtyRects.size();
+    dirtyRestoreSurfaces();
+    dirtyFlush();
+  }
+  st.counters["rects"] = double(rects);
+  dirtyShutdown();
+  grShutdown();
+}
+
+// The same rectangles the grid makes of the marks.
+std::vector<SDL_Rect> rects_for(bool full) {
+  if (full) return {{0, 0, kW, kH}};
+  std::vector<SDL_Rect> v;
+  for (int i = 0; i < 8; ++i) v.push_back({32 * (3 * i + 1), 24 * (2 * i + 1), 32, 24});
+  return v;
+}
+
+void sdl_present(benchmark::State& st, int bits, bool full) {
+  if (!window()) {
+    st.SkipWithError("no window");
+    return;
+  }
+  SDL_Window* win = nullptr;
+  for (Uint32 id = 1; id < 64 && !win; ++id) win = SDL_GetWindowFromID(id);
+  SDL_Surface* ws = win ? SDL_GetWindowSurface(win) : nullptr;
+  if (!ws) {
+    st.SkipWithError("no window surface");
+    return;
+  }
+  SDL_Surface* src =
+      SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
+  SDL_FillRect(src, nullptr, 0x1234);
+  const auto rects = rects_for(full);
+  for (auto _ : st) {
+    for (SDL_Rect r : rects) {
+      SDL_Rect dst = r;
+      SDL_BlitSurface(src, &r, ws, &dst);
+    }
+    SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+  }
+  st.counters["rects"] = double(rects.size());
+  SDL_FreeSurface(src);
+}
+}  // namespace
+
+BENCHMARK_CAPTURE(app_present, windowed32_full, 32, true);
+BENCHMARK_CAPTURE(app_present, windowed32_cells, 32, false);
+BENCHMARK_CAPTURE(app_present, fullscreen16_full, 16, true);
+BENCHMARK_CAPTURE(app_present, fullscreen16_cells, 16, false);
+BENCHMARK_CAPTURE(sdl_present, sdl32_full, 32, true);
+BENCHMARK_CAPTURE(sdl_present, sdl32_cells, 32, false);
+BENCHMARK_CAPTURE(sdl_present, sdl16_full, 16, true);
+BENCHMARK_CAPTURE(sdl_present, sdl16_cells, 16, false);
+
+BENCHMARK_MAIN();
