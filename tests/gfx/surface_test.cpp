@@ -6,16 +6,30 @@
 #include <memory>
 
 #include "device_fixture.h"
+#include "gfx/img_drawex.h"
 
 namespace {
+
+// Stand-in for the software blitter: counts the draws handed to it and
+// draws nothing, so a test can tell which path a draw took.
+int gSoftwareDraws = 0;
+void countSoftwareDraw(imgCTy*, imgCTy*, int, int, const imgRect*, const imgDrawPrm*) { ++gSoftwareDraws; }
 
 class Surfaces : public DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
+    savedDrawEx_ = imgGetDrawExHook();
+    imgSetDrawExHook(countSoftwareDraw);
+    gSoftwareDraws = 0;
     grInit(hwnd, grFLAG_FULL_SCREEN, 320, 240, 32);
     ASSERT_NE(gDirectDraw, nullptr);
   }
+  void TearDown() override {
+    imgSetDrawExHook(savedDrawEx_);
+    DeviceFixture::TearDown();
+  }
+  imgDrawExFn savedDrawEx_ = nullptr;
   std::unique_ptr<gSurfDxdCTy> Make(int w, int h, int video = 0) {
     auto s = std::make_unique<gSurfDxdCTy>();
     s->CreateOffscreen(w, h, video);
@@ -185,7 +199,7 @@ TEST_F(Surfaces, StretchedDrawsUseTheDisplayOnlyForExactBoundsWithoutKey) {
     if (c.keyed) src->surface->clear_color_key();  // the key only decides the path here
     const imgRect exact{0, 0, 4, 4}, other{0, 0, 3, 4};
     src->DrawEx(dst.get(), 1, 1, c.exact ? &exact : &other, &prm);
-    // The software path draws nothing yet, so the target tells the path.
+    // The software path is the counting stand-in, so the target tells the path.
     EXPECT_EQ(pelAt(dst.get(), 1, 1), c.byDisplay ? 0x10u : 0x99u);
     EXPECT_EQ(pelAt(dst.get(), 4, 4), c.byDisplay ? 0x40u : 0x99u);
     EXPECT_EQ(pelAt(dst.get(), 2, 3), c.byDisplay ? 0x30u : 0x99u);
@@ -213,6 +227,7 @@ TEST_F(Surfaces, OtherModesAndOtherTargetsTakeTheSoftwarePath) {
   prm.mode = dm_ADD;
   src->DrawEx(dst.get(), 0, 0, nullptr, &prm);
   EXPECT_EQ(pelAt(dst.get(), 0, 0), 0x99u);
+  EXPECT_EQ(gSoftwareDraws, 1);
   prm.mode = dm_ALPHA;  // surfaces carry no alpha: a plain copy
   src->DrawEx(dst.get(), 0, 0, nullptr, &prm);
   EXPECT_EQ(pelAt(dst.get(), 0, 0), 0x10u);
