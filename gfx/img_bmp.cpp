@@ -205,7 +205,7 @@ int imgCTy::ReadBMP(orvik::io::IStream& stream) {
   const int bytesPerPel = pelBytes(kind);
   const int64_t pelRow = int64_t(w) * bytesPerPel;
   const int64_t rowSize = (int64_t(w) * bitCount + 31) / 32 * 4;
-  if (rowSize * h > INT_MAX) return report(errCODE_DATA);
+  if (rowSize > INT_MAX || rowSize * h > INT_MAX) return report(errCODE_DATA);
 
   int64_t consumed = bmpHEADER;
   if (!skipBytes(stream, int64_t(infoSize) - bmpINFO_HEADER)) return report(errCODE_DATA);

@@ -95,7 +95,7 @@ int imgCTy::LoadFloatGrid(const char* fileName) {
   }
   int w = 0, h = 0;
   if (std::fscanf(file.get(), "%d\n", &w) != 1 || std::fscanf(file.get(), "%d\n", &h) != 1 || w < 0 || h < 0 ||
-      int64_t(w) * h * 4 > INT32_MAX)
+      int64_t(w) * h > INT32_MAX / 4)
     return report(errCODE_DATA);
 
   std::vector<int32_t> values;

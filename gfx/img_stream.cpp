@@ -45,7 +45,7 @@ int imgReadStreamHeader(RwBuffer* buf, imgStreamHeader* out) {
   if (int rc = header.pelFmt.Read(buf)) return fail(rc);
   // A size that no pel buffer can have makes the form inconsistent.
   if (header.width < 0 || header.height < 0 ||
-      int64_t(header.width) * header.height * pelBytes(header.pelFmt.kind) > INT_MAX) {
+      int64_t(header.width) * header.height > INT_MAX / pelBytes(header.pelFmt.kind)) {
     errDebugOnRetry(errReportCode(errCODE_DATA));
     return fail(errCODE_DATA);
   }

@@ -360,6 +360,7 @@ std::vector<HostileCase> HostileBmps() {
       {"offset inside the header", with32(10, 40)},
       {"offset past the end", with32(10, 5000)},
       {"rows cut short", Bytes(good.begin(), good.end() - 1)},
+      {"largest size", [&] { Bytes b = with32(18, 0x7FFFFFFF); Put32(b, 22, 0x7FFFFFFF); return b; }()},
       {"huge size cut short", [&] { Bytes b = with32(18, 20000); Put32(b, 22, 20000); return b; }()},
       {"too many colours", MakeBmp(1, 1, 8, 0, 257, Bytes(257 * 4, 0), {0, 0, 0, 0})},
       {"palette cut short", MakeBmp(1, 1, 8, 0, 16, Bytes(20, 0), {})},
@@ -570,7 +571,8 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"", errCODE_DATA, 0, 0, {}},
         GridCase{"wide 2\n", errCODE_DATA, 0, 0, {}},
         GridCase{"100000 100000\n1\n", errCODE_DATA, 0, 0, {}},
-        GridCase{"30000 30000\n1 2\n", errCODE_DATA, 0, 0, {}}));
+        GridCase{"30000 30000\n1 2\n", errCODE_DATA, 0, 0, {}},
+        GridCase{"2147483647 2147483647\n1\n", errCODE_DATA, 0, 0, {}}));
 
 TEST(FloatGridFile, MissingFileIsReported) {
   ReportRecorder rec;
