@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -302,7 +303,8 @@ TEST(SoundBuffer, OutlivesItsDevice) {
 }
 
 TEST(SoundDevice, ManualCallsAreRefusedBySdlAndSdlClockRuns) {
-  SoundDeviceConfig cfg;  // SDL; the tests run with the dummy audio driver
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // never a sound card
+  SoundDeviceConfig cfg;                  // SDL backend
   std::unique_ptr<SoundDevice> dev;
   const int r = SoundDevice::create(cfg, &dev);
   if (r == SND_ERR_NO_DRIVER) GTEST_SKIP() << "no SDL audio driver";
