@@ -74,7 +74,7 @@ struct MidiStreamState {
   std::atomic<uint32_t> outstanding{0};
   uint64_t start = 0, end = 0;
   std::atomic<uint32_t> flags{0};
-  std::mutex lock;
+  mutable std::mutex lock;
 };
 
 class MidiPlayer {
