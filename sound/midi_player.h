@@ -31,6 +31,8 @@ enum : int {
 };
 
 // Posts a message to a window; installed by the application's window layer.
+// Called on the MIDI stream's thread with the player's lock held: it must
+// only queue the message, never call back into the player.
 using MidiMessagePoster = void (*)(void* window, unsigned msg, uintptr_t wparam, intptr_t lparam);
 void midiSetMessagePoster(MidiMessagePoster poster);
 
