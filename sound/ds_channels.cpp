@@ -94,6 +94,8 @@ int dsCreateBuffer(const DsFormat& format, int n, DsChannel& c, DsFillFn fill, v
   const uint64_t bytes = std::min<uint64_t>(format.bufferBytes, format.totalBytes);
   c.bufferBytes = uint32_t(bytes);
   c.lastPlayPosition = 0xFFFFFFFFu;
+  c.streamWritten = bytes;
+  c.streamEnd = UINT64_MAX;
   const bool isStatic = bytes == format.totalBytes;
 
   plat::SoundBufferDesc desc;
@@ -120,7 +122,10 @@ int dsCreateBuffer(const DsFormat& format, int n, DsChannel& c, DsFillFn fill, v
   bool looping = (c.flags & dsPLAY_LOOP) || !isStatic;
   // A sound that ended within its first fill (a short or damaged stream)
   // plays its buffer once instead of looping over it for ever.
-  if (!isStatic && !(c.flags & dsPLAY_LOOP) && c.sourcePosition >= format.totalBytes) looping = false;
+  if (!isStatic && !(c.flags & dsPLAY_LOOP) && c.sourcePosition >= format.totalBytes) {
+    looping = false;
+    c.streamEnd = bytes;
+  }
   r = c.buffer->play(looping ? uint32_t(plat::SNDPLAY_LOOPING) : 0u);
   if (r != plat::SND_OK) return r;
   c.state |= dsSTATE_BUSY;

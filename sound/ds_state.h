@@ -25,6 +25,12 @@ struct DsChannel {
   void* context = nullptr;
   uint32_t lastPlayPosition = 0;
   uint32_t equalCount = 0;
+  // Bytes written into a streaming buffer since its creation, and the
+  // count at which the data of a one-shot play ends (64-bit, so a long run
+  // never wraps): played frames reaching it end the play even when the
+  // passes missed the cursor crossing the end position.
+  uint64_t streamWritten = 0;
+  uint64_t streamEnd = UINT64_MAX;
 };
 
 // A queued play of WAVE data.

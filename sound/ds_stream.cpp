@@ -102,6 +102,12 @@ Outcome serviceChannel(int n, DsChannel& c, bool* notifyDue) {
     }
   }
 
+  if (!loop && c.streamEnd != UINT64_MAX &&
+      c.buffer->frames_played() * c.buffer->format().block_align() >= c.streamEnd) {
+    c.buffer->stop();
+    return Outcome::release;
+  }
+
   const bool delivered = c.sourcePosition >= c.format.totalBytes;
   if (delivered) {
     if (!playing) return Outcome::release;
@@ -134,11 +140,14 @@ Outcome serviceChannel(int n, DsChannel& c, bool* notifyDue) {
     got = c.sourcePosition < total ? uint32_t(total - c.sourcePosition) : 0;
 
   if (c.buffer->lock(start, count, &lk) != plat::SND_OK) return Outcome::fail;
+  const uint64_t writtenBefore = c.streamWritten;
+  c.streamWritten += count;
   if (got < count && !loop) fillSilence(lk, silenceOf(c.format));
   c.sourcePosition = c.fill(c.context, lk.ptr1, c.sourcePosition, std::min(got, lk.bytes1), n);
   if (c.sourcePosition >= total) {
     c.endPosition = start + got;
     c.state &= ~dsSTATE_END_ARMED;
+    if (!loop) c.streamEnd = writtenBefore + got;
     if (loop) {
       c.sourcePosition = count - got;
       if (got < count) c.sourcePosition = c.fill(c.context, lk.ptr1 + got, 0, count - got, n);
