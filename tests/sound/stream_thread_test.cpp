@@ -66,9 +66,18 @@ TEST_F(StreamThread, StreamsALongSoundWhileTheGuiThreadPlaysAndStops) {
     if (i % 7 == 0) sndSetVolume(50 + i % 50);
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
-  // Stops everything but the first play, then lets the long one end.
-  dsDevice()->skip(4 * kRate);
-  EXPECT_TRUE(waitFor([&] { return !busy(0); }));
+  // The manual clock moves only when told: keep it going until the long
+  // play has ended.
+  EXPECT_TRUE(waitFor([&] {
+    dsDevice()->skip(441);
+    return !busy(0);
+  })) << [] {
+    DsChannelInfo ci;
+    dsChannelInfo(0, &ci);
+    return "state " + std::to_string(ci.state) + " flags " + std::to_string(ci.flags) + " bytes " +
+           std::to_string(ci.bufferBytes) + " end " + std::to_string(ci.endPosition) + " source " +
+           std::to_string(ci.sourcePosition);
+  }();
   sndShutdown();
   EXPECT_FALSE(dsStreamThreadRunning());
 }
