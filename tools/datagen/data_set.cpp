@@ -135,15 +135,18 @@ DataSet makeDataSet(const std::string& templateText) {
   const std::string board = boardText(layout.board);
   files["board.txt"] = Bytes(board.begin(), board.end());
 
-  // The mock-up: background, the board's file colours, the buttons (colour
+  // The mock-up: background, a board dealt at random, the buttons (colour
   // 1 current), the displays, and the cursor over the board.
   Picture24& m = out.mockups["play"];
   m = bkg;
   const Box boardBox = layout.boardBox();
+  Rng deal(2024);
   for (int y = 0; y < layout.board.h; ++y)
-    for (int x = 0; x < layout.board.w; ++x)
-      paste(m, makeCell(layout.board.at(x, y), layout.cellW, layout.cellH), boardBox.x + x * layout.cellW,
+    for (int x = 0; x < layout.board.w; ++x) {
+      const int value = layout.board.at(x, y) == 0 ? 0 : (x + y == 0 ? 1 : 1 + deal.below(layout.colours));
+      paste(m, makeCell(value, layout.cellW, layout.cellH), boardBox.x + x * layout.cellW,
             boardBox.y + y * layout.cellH, true);
+    }
   for (const auto& [name, pair] : buttons) {
     if (name == "but_close") continue;
     paste(m, name == "but_color1" ? pair.second : pair.first, layout.x(name), layout.y(name), false);
