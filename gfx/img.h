@@ -197,4 +197,11 @@ class imgCTy : public rwObjCTy {
   // The palette's table in a target kind (the image must have a palette).
   uint8_t* BuildPalTbl(int kind);
   int BytesPerPel() const { return pelBytes(pelFmt.kind); }
+
+  // Back ends of DrawEx, defined by the software blitter (blit/): with the
+  // source, the target and the maps locked, they pick one span loop for a
+  // palettised source onto a target without palette (DrawPalSrc) or any
+  // other pair (DrawPelSrc) and run it.
+  void DrawPalSrc(imgCTy* target, const imgRect* rect, const imgDrawPrm* prm);
+  void DrawPelSrc(imgCTy* target, const imgRect* rect, const imgDrawPrm* prm);
 };

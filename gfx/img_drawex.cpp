@@ -1,14 +1,18 @@
-// The main draw entry of the images.
-//
-// PLACEHOLDER until the software blitter lands: DrawEx draws nothing. It
-// logs one warning on the "gfx" channel so that a missing picture is
-// explained in the log; the blitter replaces this whole file.
-#include "gfx/img.h"
-#include "gfx/img_pel.h"
-#include "orvik/log.h"
+// The main draw entry of the images: hands every draw to the installed
+// back end (the software blitter). Without one, a draw reports
+// "imgCTy::Draw: This is not impelmetned yet" and draws nothing.
+#include "gfx/img_drawex.h"
 
-void imgCTy::DrawEx(imgCTy*, int, int, const imgRect*, const imgDrawPrm*) {
-  static bool logged = false;
-  if (!logged) gfx_detail::gfxLogWarning().entry() << "imgCTy::DrawEx: drawing is not available yet" << std::endl;
-  logged = true;
+#include "gfx/img_pel.h"
+
+namespace {
+imgDrawExFn gDrawExHook = nullptr;
+}
+
+void imgSetDrawExHook(imgDrawExFn fn) { gDrawExHook = fn; }
+imgDrawExFn imgGetDrawExHook() { return gDrawExHook; }
+
+void imgCTy::DrawEx(imgCTy* target, int x, int y, const imgRect* rect, const imgDrawPrm* prm) {
+  if (gDrawExHook) return gDrawExHook(this, target, x, y, rect, prm);
+  gfx_detail::reportNotImplemented("imgCTy::Draw");
 }

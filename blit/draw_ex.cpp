@@ -1,0 +1,161 @@
+// The blitter's draw entry: clipping, the lock choreography of a draw and
+// the routing by palettes to the two dispatchers.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "blit/blit.h"
+#include "blit/span.h"
+#include "blit/span_rules.h"
+#include "gfx/img_drawex.h"
+#include "gfx/img_pel.h"
+#include "orvik/log.h"
+
+using namespace blit;
+
+namespace {
+
+// A plain copy of an image's pels, standing in for the source when an image
+// is drawn onto itself.
+class PelCopy : public imgCTy {
+ public:
+  std::vector<uint8_t> pels;
+
+  explicit PelCopy(imgCTy* from) {
+    storageKind = img_STORE_ROWS;
+    pelFmt.Init(from->pelFmt.kind, from->pelFmt.palette);  // shares the palette, not owned
+    imgCTy::SetSize(from->width, from->height, nullptr);
+    hasColorKey = from->hasColorKey;
+    std::memcpy(keyColor, from->keyColor, 4);
+    keyPel = from->keyPel;
+    const size_t row = size_t(width) * BytesPerPel();
+    pels.resize(row * size_t(height));
+    if (pels.empty()) return;
+    if (from->data) from->Unlock();
+    from->Lock(nullptr, img_LOCK_READ);
+    if (from->data) {
+      const size_t pitch = size_t(from->pitch) * from->BytesPerPel();
+      for (int y = 0; y < height; ++y) std::memcpy(pels.data() + y * row, from->data + y * pitch, row);
+    }
+    from->Unlock();
+  }
+  void Lock(const imgRect* rect, int mode) override {
+    if (data) return;
+    imgCTy::Lock(rect, mode);
+    pitch = width;
+    data = pels.data() + (int64_t(lockRect.y) * width + lockRect.x) * BytesPerPel();
+  }
+  imgCTy* Clone() override { return nullptr; }
+  void FreeBuffer() override { pels.clear(); }
+};
+
+// [lo, hi) of a range held to [min, max).
+void holdRange(int64_t& lo, int64_t& hi, int64_t min, int64_t max) {
+  lo = std::max(lo, min);
+  hi = std::min(hi, max);
+}
+
+// End (exclusive) of the scaled positions i >= 0 whose source pel
+// (i * step) >> 16 lies within `size` pels.
+int64_t scaledEnd(int size, uint32_t step) {
+  const int64_t span = int64_t(size) << 16;
+  return (span + step - 1) / step;
+}
+
+orvik::LogChannel& warnings() { return gfx_detail::gfxLogWarning(); }
+
+}  // namespace
+
+void blitInstall() { imgSetDrawExHook(&blitDrawEx); }
+
+void blitDrawEx(imgCTy* src, imgCTy* dst, int x, int y, const imgRect* rect, const imgDrawPrm* prmIn) {
+  if (!src || !dst) return;
+  const imgDrawPrm defaults;
+  imgDrawPrm prm = prmIn ? *prmIn : defaults;
+  prm.k = std::clamp(prm.k, 0, 256);
+
+  const bool srcPal = src->pelFmt.palette != nullptr;
+  const bool dstPal = dst->pelFmt.palette != nullptr;
+  if (!srcPal && dstPal) {
+    gfx_detail::reportNotImplemented("imgCTy::Draw");
+    return;
+  }
+
+  // An image drawn onto itself reads from a copy of its pels.
+  if (src == dst) {
+    PelCopy copy(src);
+    blitDrawEx(&copy, dst, x, y, rect, &prm);
+    return;
+  }
+
+  imgRect rc;
+  if (rect) rc = *rect;
+  else src->GetBounds(&rc);
+
+  const SpanEntry* e = drawSpanSelect(src->pelFmt.kind, srcPal, dst->pelFmt.kind, dstPal, prm.stretch, prm.mode,
+                                      src->hasColorKey != 0, prm.srcDepth != nullptr);
+  const CellInfo ci = e ? cellInfo(e->cell) : CellInfo{};
+  const bool scaled = e ? ci.scaled : (prm.stretch != 0 || prm.mode == dm_STRETCH);
+  const bool usesMap = e && e->src != sw8 && ci.op == CellOp::BlendMap;
+  const bool usesDepth = e && e->src != sw8 && ci.z;
+  if (usesMap && !prm.alphaMap) return;
+  if (usesDepth && (!prm.dstDepth || prm.srcDepth->BytesPerPel() != 4 || prm.dstDepth->BytesPerPel() != 4)) return;
+
+  // Hold the rectangle to the source (and the maps the loop reads) and to
+  // the target; in scaled draws its x and y are positions in the scaled
+  // image.
+  int64_t x0 = rc.x, x1 = int64_t(rc.x) + std::max(rc.w, 0);
+  int64_t y0 = rc.y, y1 = int64_t(rc.y) + std::max(rc.h, 0);
+  holdRange(x0, x1, -int64_t(x), int64_t(dst->width) - x);
+  holdRange(y0, y1, -int64_t(y), int64_t(dst->height) - y);
+  if (scaled) {
+    const uint32_t stepX = scaleStep(prm.sx), stepY = scaleStep(prm.sy);
+    if (!stepX || !stepY) {
+      warnings().entry() << "imgCTy::DrawEx: refused a draw with scale " << prm.sx << " x " << prm.sy << std::endl;
+      return;
+    }
+    // Every sampled source position within the source, and every running
+    // 16.16 sum within 32 bits.
+    holdRange(x0, x1, 0, std::min(scaledEnd(src->width, stepX), scaledEnd(0x10000, stepX)));
+    holdRange(y0, y1, 0, std::min(scaledEnd(src->height, stepY), scaledEnd(0x10000, stepY)));
+  } else {
+    holdRange(x0, x1, 0, src->width);
+    holdRange(y0, y1, 0, src->height);
+    if (usesMap) {
+      holdRange(x0, x1, 0, prm.alphaMap->width);
+      holdRange(y0, y1, 0, prm.alphaMap->height);
+    }
+    if (usesDepth) {
+      for (imgCTy* z : {prm.srcDepth, prm.dstDepth}) {
+        holdRange(x0, x1, 0, z->width);
+        holdRange(y0, y1, 0, z->height);
+      }
+    }
+  }
+  if (x1 <= x0 || y1 <= y0) return;
+  rc = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+  const imgRect tr = {x + rc.x, y + rc.y, rc.w, rc.h};
+
+  if (src->data) src->Unlock();
+  src->Lock(scaled ? nullptr : &rc, img_LOCK_READ);
+  // Maps the loop does not read are not locked: they need not cover the
+  // rectangle.
+  imgCTy* srcDepth = usesDepth ? prm.srcDepth : nullptr;
+  imgCTy* dstDepth = usesDepth ? prm.dstDepth : nullptr;
+  imgCTy* alphaMap = usesMap ? prm.alphaMap : nullptr;
+  if (srcDepth) srcDepth->Lock(&rc, img_LOCK_READ);
+  if (alphaMap) alphaMap->Lock(&rc, img_LOCK_READ);
+  if (dst->data) dst->Unlock();
+  dst->Lock(&tr, img_LOCK_RW);
+  if (dstDepth) dstDepth->Lock(&rc, img_LOCK_RW);
+
+  if (srcPal && !dstPal) src->DrawPalSrc(dst, &rc, &prm);
+  else src->DrawPelSrc(dst, &rc, &prm);
+
+  dst->Unlock();
+  src->Unlock();
+  if (alphaMap) alphaMap->Unlock();
+  if (srcDepth) srcDepth->Unlock();
+  if (dstDepth) dstDepth->Unlock();
+}

@@ -1,0 +1,294 @@
+// The span loop templates: pel traits of the sources and targets, the cell
+// operations, and the plain and scaled walks. One instantiation per loop;
+// the operation is inlined, so nothing is decided per pel.
+#pragma once
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "blit/pel_ops.h"
+#include "blit/simd_rows.h"
+#include "blit/span.h"
+#include "blit/span_rules.h"
+
+namespace blit::loops {
+
+enum class SrcKind { K24, K32, K565, K555, K1555, KPal, K8 };
+
+// ---- sources ---------------------------------------------------------------
+// at(): the source colour of pel x of a row (a palette table entry for
+// palettised sources); isKey(): the key test in the source's compare form.
+struct Src24 {
+  static constexpr SrcKind kind = SrcKind::K24;
+  static constexpr int step = 3;
+  using Form = FRgb;
+  static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 3; }
+  static bool isKey(const uint8_t* c, uint32_t key) { return ld24(c) == key; }
+};
+struct Src32 {
+  static constexpr SrcKind kind = SrcKind::K32;
+  static constexpr int step = 4;
+  using Form = FRgb;
+  static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 4; }
+  static bool isKey(const uint8_t* c, uint32_t key) { return ld32(c) == key; }
+};
+template <SrcKind K, class F, unsigned KeyMask>
+struct Src16 {
+  static constexpr SrcKind kind = K;
+  static constexpr int step = 2;
+  using Form = F;
+  static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 2; }
+  static bool isKey(const uint8_t* c, uint32_t key) { return ((ld16(c) ^ key) & KeyMask) == 0; }
+};
+using Src565 = Src16<SrcKind::K565, F565, 0xFFFF>;
+using Src555 = Src16<SrcKind::K555, F555, 0x7FFF>;
+using Src1555 = Src16<SrcKind::K1555, F555, 0xFFFF>;
+// A palettised source: the index picks a table entry of Bytes bytes that is
+// already a target pel; the key is compared with the entry under KeyMask.
+template <int Bytes, class F, uint32_t KeyMask>
+struct SrcPal {
+  static constexpr SrcKind kind = SrcKind::KPal;
+  static constexpr int step = 1;
+  using Form = F;
+  static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t* table) {
+    return table + size_t(row[x]) * Bytes;
+  }
+  static bool isKey(const uint8_t* c, uint32_t key) {
+    if constexpr (Bytes == 3) return ld24(c) == key;
+    if constexpr (Bytes == 4) return ld32(c) == key;
+    return ((ld16(c) ^ key) & KeyMask) == 0;
+  }
+};
+struct Src8 {
+  static constexpr SrcKind kind = SrcKind::K8;
+  static constexpr int step = 1;
+  using Form = FRgb;
+  static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + x; }
+  static bool isKey(const uint8_t*, uint32_t) { return false; }
+};
+
+// ---- targets ---------------------------------------------------------------
+template <DstWord W, int Bytes, class TFm>
+struct Dst {
+  static constexpr DstWord word = W;
+  static constexpr int step = Bytes;
+  using TF = TFm;
+};
+using D24 = Dst<dw24, 3, TRgb>;
+using D32 = Dst<dw32, 4, TRgb>;
+using D565 = Dst<dw565, 2, T565>;
+using D555 = Dst<dw555, 2, T555>;
+using D1555 = Dst<dw1555, 2, T555>;
+using D8 = Dst<dw8, 1, TRgb>;
+
+template <SrcWord S, DstWord D>
+struct SrcOf;
+template <DstWord D> struct SrcOf<sw24, D> { using type = Src24; };
+template <DstWord D> struct SrcOf<sw32, D> { using type = Src32; };
+template <DstWord D> struct SrcOf<sw565, D> { using type = Src565; };
+template <DstWord D> struct SrcOf<sw555, D> { using type = Src555; };
+template <DstWord D> struct SrcOf<sw1555, D> { using type = Src1555; };
+template <> struct SrcOf<swP8, dw24> { using type = SrcPal<3, FRgb, 0xFFFFFF>; };
+template <> struct SrcOf<swP8, dw32> { using type = SrcPal<4, FRgb, 0xFFFFFFFF>; };
+template <> struct SrcOf<swP8, dw565> { using type = SrcPal<2, F565, 0xFFFF>; };
+template <> struct SrcOf<swP8, dw555> { using type = SrcPal<2, F555, 0x7FFF>; };
+template <> struct SrcOf<sw8, dw8> { using type = Src8; };
+
+template <DstWord D> struct DstOf;
+template <> struct DstOf<dw24> { using type = D24; };
+template <> struct DstOf<dw32> { using type = D32; };
+template <> struct DstOf<dw565> { using type = D565; };
+template <> struct DstOf<dw555> { using type = D555; };
+template <> struct DstOf<dw1555> { using type = D1555; };
+template <> struct DstOf<dw8> { using type = D8; };
+
+// ---- the copy of one pel, converted into the target's kind -------------------
+template <class S, class D>
+inline void copyPel(uint8_t* d, const uint8_t* c) {
+  constexpr SrcKind K = S::kind;
+  if constexpr (K == SrcKind::KPal || K == SrcKind::K8) {
+    std::memcpy(d, c, D::step);  // a table entry or an index as it stands
+  } else if constexpr ((K == SrcKind::K565 && D::word == dw565) || (K == SrcKind::K555 && D::word == dw555) ||
+                       (K == SrcKind::K1555 && D::word == dw1555)) {
+    st16(d, ld16(c));
+  } else if constexpr (K == SrcKind::K32 && D::word == dw32) {
+    std::memcpy(d, c, 4);
+  } else {
+    int b, g, r;
+    S::Form::read(c, b, g, r);
+    if constexpr (D::word == dw24 || D::word == dw32) {
+      d[0] = uint8_t(b);
+      d[1] = uint8_t(g);
+      d[2] = uint8_t(r);
+      if constexpr (D::word == dw32) {
+        if constexpr (K == SrcKind::K1555) d[3] = (ld16(c) & 0x8000) ? 255 : 0;
+        else d[3] = 255;
+      }
+    } else if constexpr (D::word == dw565) {
+      st16(d, uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
+    } else {
+      const unsigned fields = unsigned(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+      unsigned top;
+      if constexpr (D::word == dw555) top = ld16(d) & 0x8000u;  // kept
+      else if constexpr (K == SrcKind::K32) top = unsigned(c[3] >> 7) << 15;
+      else top = 0x8000u;
+      st16(d, uint16_t(top | fields));
+    }
+  }
+}
+
+// ---- cell operations ---------------------------------------------------------
+template <class S, class D>
+struct OpCopy {
+  static void apply(uint8_t* d, const uint8_t* c, int) { copyPel<S, D>(d, c); }
+};
+template <Md M, class S, class D>
+struct OpMode {
+  static void apply(uint8_t* d, const uint8_t* c, int f) { pelApply<M, typename S::Form, typename D::TF>(d, c, f); }
+};
+
+enum class Fac { None, K, Map };
+
+// Vector kernel of a plain loop, or -1.
+template <class S, class D, class Op, bool Key>
+constexpr int rowKernelOf() {
+  if constexpr (std::is_same_v<S, Src32> && std::is_same_v<D, D32>) {
+    if constexpr (std::is_same_v<Op, OpMode<Md::Add, S, D>>) return Key ? rk32To32AddKey : rk32To32Add;
+    if constexpr (std::is_same_v<Op, OpMode<Md::BlendJoint, S, D>>) return Key ? rk32To32BlendKey : rk32To32Blend;
+    if constexpr (std::is_same_v<Op, OpCopy<S, D>> && Key) return rk32To32CopyKey;
+  }
+  if constexpr (std::is_same_v<S, Src565> && std::is_same_v<D, D565>) {
+    if constexpr (std::is_same_v<Op, OpMode<Md::Add, S, D>>) return Key ? rk565To565AddKey : rk565To565Add;
+    if constexpr (std::is_same_v<Op, OpMode<Md::BlendJoint, S, D>>) return Key ? rk565To565BlendKey : rk565To565Blend;
+    if constexpr (std::is_same_v<Op, OpCopy<S, D>> && Key) return rk565To565CopyKey;
+  }
+  if constexpr (std::is_same_v<S, Src32> && std::is_same_v<D, D565> && std::is_same_v<Op, OpCopy<S, D>> && !Key)
+    return rk32To565Copy;
+  return -1;
+}
+
+// Same-format copies that are plain row copies.
+template <class S, class D, class Op>
+constexpr bool rowIsMemcpy() {
+  if constexpr (!std::is_same_v<Op, OpCopy<S, D>>) return false;
+  else
+    return (S::kind == SrcKind::K24 && D::word == dw24) || (S::kind == SrcKind::K32 && D::word == dw32) ||
+           (S::kind == SrcKind::K565 && D::word == dw565) || (S::kind == SrcKind::K8 && D::word == dw8);
+}
+
+// ---- the plain walk ----------------------------------------------------------
+template <class S, class D, class Op, Fac F, bool Key, bool Z>
+void spanPlain(const SpanArgs& a) {
+  if (a.w <= 0 || a.h <= 0) return;
+  const uint8_t* srow = a.src;
+  uint8_t* drow = a.dst;
+  const uint8_t* mrow = a.map;
+  const uint8_t* szrow = a.srcZ;
+  uint8_t* dzrow = a.dstZ;
+  const int w = a.w;
+  for (int r = 0; r < a.h; ++r) {
+    int x = 0;
+    if constexpr (!Z && rowIsMemcpy<S, D, Op>() && !Key) {
+      std::memmove(drow, srow, size_t(w) * D::step);
+      x = w;
+    } else if constexpr (!Z && F != Fac::Map && rowKernelOf<S, D, Op, Key>() >= 0) {
+      if (RowFn fn = gRowKernels[rowKernelOf<S, D, Op, Key>()]) x = fn(drow, srow, w, a.k, a.key);
+    }
+    for (; x < w; ++x) {
+      if constexpr (Z) {
+        const int32_t sz = ldS32(szrow + size_t(x) * 4);
+        if (sz <= ldS32(dzrow + size_t(x) * 4)) continue;
+        std::memcpy(dzrow + size_t(x) * 4, &sz, 4);
+      }
+      const uint8_t* c = S::at(srow, uint32_t(x), a.table);
+      if constexpr (Key) {
+        if (S::isKey(c, a.key)) continue;
+      }
+      int f = 0;
+      if constexpr (F == Fac::K) f = a.k;
+      if constexpr (F == Fac::Map) f = mrow[size_t(x) * a.mapStep];
+      Op::apply(drow + size_t(x) * D::step, c, f);
+    }
+    srow += a.srcPitch;
+    drow += a.dstPitch;
+    if constexpr (F == Fac::Map) mrow += a.mapPitch;
+    if constexpr (Z) {
+      szrow += a.srcZPitch;
+      dzrow += a.dstZPitch;
+    }
+  }
+}
+
+// ---- the scaled walk ---------------------------------------------------------
+template <class S, class D, class Op, Fac F, bool Key>
+void spanScaled(const SpanArgs& a) {
+  if (a.w <= 0 || a.h <= 0) return;
+  const uint32_t stepX = scaleStep(a.sx);
+  const uint32_t stepY = scaleStep(a.sy);
+  uint8_t* drow = a.dst;
+  uint32_t sumY = uint32_t(a.y) * stepY;
+  for (int r = 0; r < a.h; ++r, sumY += stepY) {
+    const uint8_t* srow = a.src + ptrdiff_t(sumY >> 16) * a.srcPitch;
+    uint32_t sumX = uint32_t(a.x) * stepX;
+    for (int x = 0; x < a.w; ++x, sumX += stepX) {
+      const uint8_t* c = S::at(srow, sumX >> 16, a.table);
+      if constexpr (Key) {
+        if (S::isKey(c, a.key)) continue;
+      }
+      Op::apply(drow + size_t(x) * D::step, c, F == Fac::K ? a.k : 0);
+    }
+    drow += a.dstPitch;
+  }
+}
+
+// ---- one cell of one block -----------------------------------------------------
+template <SrcWord SW, DstWord DW, int C>
+void drawSpanCell(const SpanArgs& a) {
+  using S = typename SrcOf<SW, DW>::type;
+  using D = typename DstOf<DW>::type;
+  constexpr CellInfo ci = cellInfo(C);
+  constexpr Md blendMd = blendJoint(SW, DW) ? Md::BlendJoint : Md::Blend;
+  if constexpr (ci.op == CellOp::Copy) {
+    if constexpr (ci.scaled) spanScaled<S, D, OpCopy<S, D>, Fac::None, ci.key>(a);
+    else spanPlain<S, D, OpCopy<S, D>, Fac::None, ci.key, ci.z>(a);
+  } else if constexpr (ci.op == CellOp::Blend) {
+    if constexpr (ci.scaled) spanScaled<S, D, OpMode<blendMd, S, D>, Fac::K, ci.key>(a);
+    else spanPlain<S, D, OpMode<blendMd, S, D>, Fac::K, ci.key, false>(a);
+  } else if constexpr (ci.op == CellOp::BlendMap) {
+    spanPlain<S, D, OpMode<blendMd, S, D>, Fac::Map, ci.key, false>(a);
+  } else if constexpr (ci.op == CellOp::Premul) {
+    spanPlain<S, D, OpMode<Md::BlendPremul, S, D>, Fac::K, ci.key, false>(a);
+  } else {
+    constexpr Md modes[8] = {Md::Modulate, Md::Modulate2x, Md::Modulate4x, Md::Add,
+                             Md::AddSigned, Md::AddSigned2x, Md::Subtract, Md::AddSmooth};
+    constexpr Md m0 = modes[ci.mode - 4];
+    constexpr Md m = (m0 == Md::Modulate2x && modulate2xPlain(SW, DW)) ? Md::Modulate : m0;
+    if constexpr (ci.scaled) spanScaled<S, D, OpMode<m, S, D>, Fac::None, ci.key>(a);
+    else spanPlain<S, D, OpMode<m, S, D>, Fac::None, ci.key, ci.z>(a);
+  }
+}
+
+template <SrcWord SW, DstWord DW, size_t... I>
+constexpr void fillBlock(SpanFn* out, std::index_sequence<I...>) {
+  ((out[I] = &drawSpanCell<SW, DW, int(I)>), ...);
+}
+
+}  // namespace blit::loops
+
+namespace blit {
+// The 48 loops of a block in cell order (null for an 8-to-8 cell without one).
+template <SrcWord SW, DstWord DW>
+struct BlockFns {
+  SpanFn fn[kCellCount] = {};
+  BlockFns() { loops::fillBlock<SW, DW>(fn, std::make_index_sequence<kCellCount>{}); }
+};
+// Blocks of each source word, indexed by target word; defined one source
+// word per file.
+const SpanFn* blockFnsP8(DstWord d);
+const SpanFn* blockFns24(DstWord d);
+const SpanFn* blockFns32(DstWord d);
+const SpanFn* blockFns565(DstWord d);
+const SpanFn* blockFns555(DstWord d);
+const SpanFn* blockFns1555(DstWord d);
+const SpanFn* blockFns8(DstWord d);
+}  // namespace blit
