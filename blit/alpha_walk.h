@@ -131,24 +131,28 @@ void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const i
     int64_t col = 0;
     uint8_t* d = target + row * pitchBytes;
     uint32_t x = uint32_t(r.x) * xstep;
+    while (c.off >= int64_t(*c.run >> alphaRUN_SHIFT)) ++c.run, c.off = 0;
+    int64_t len = *c.run >> alphaRUN_SHIFT;
+    unsigned cls = *c.run & alphaRUN_CLASS_MASK;
     for (int i = 0; i < r.w; ++i, x += xstep, d += DB) {
       const int64_t u = x >> 16;
       if (u > col) {
-        skip<SB>(c, u - col);
-        p += u - col;
+        const int64_t n = u - col;
+        p += n;
         col = u;
+        if (c.off + n < len) {  // still in the same run
+          c.off += n;
+          if (cls == alphaRUN_TRANSLUCENT) c.alpha += n;
+          if (cls == alphaRUN_TRANSLUCENT || cls == alphaRUN_OPAQUE) c.color += n * SB;
+        } else {
+          skip<SB>(c, n);
+          while (c.off >= int64_t(*c.run >> alphaRUN_SHIFT)) ++c.run, c.off = 0;
+          len = *c.run >> alphaRUN_SHIFT;
+          cls = *c.run & alphaRUN_CLASS_MASK;
+        }
       }
-      while (c.off >= int64_t(*c.run >> alphaRUN_SHIFT)) ++c.run, c.off = 0;
-      switch (*c.run & alphaRUN_CLASS_MASK) {
-        case alphaRUN_TRANSLUCENT:
-          St::translucent(d, c.color, *c.alpha, kTranslucent);
-          break;
-        case alphaRUN_OPAQUE:
-          St::opaque(d, c.color, kOpaque);
-          break;
-        default:
-          break;
-      }
+      if (cls == alphaRUN_TRANSLUCENT) St::translucent(d, c.color, *c.alpha, kTranslucent);
+      else if (cls == alphaRUN_OPAQUE) St::opaque(d, c.color, kOpaque);
     }
   }
 }
