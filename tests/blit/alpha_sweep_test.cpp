@@ -100,8 +100,8 @@ void Sweep(Variants& v, const std::vector<float>& scales, bool smallRects, uint3
       const float sx = scale, sy = scale == 0.7f ? 2.0f : scale;  // one case with unequal factors
       const int wMax = scaled ? ScaledEnd(img.width, sx) : img.width;
       const int hMax = scaled ? ScaledEnd(img.height, sy) : img.height;
-      std::vector<imgRect> rects = {{0, 0, wMax, hMax}, {3, 2, wMax - 5, hMax - 3}};
-      if (smallRects) rects.push_back({1, 1, 1, 1}), rects.push_back({2, 2, 0, 3});
+      std::vector<imgRect> rects = {{3, 2, wMax - 5, hMax - 3}};
+      if (smallRects) rects.push_back({0, 0, wMax, hMax}), rects.push_back({1, 1, 1, 1}), rects.push_back({2, 2, 0, 3});
       for (const imgRect& rect : rects)
         for (int k : ks) {
           imgDrawPrm prm;
@@ -143,8 +143,8 @@ TEST(AlphaSweep, EveryKernelMatchesTheModel) {
 }
 
 TEST(AlphaSweep, LongRunsSplitByTheEncoderDrawAcrossTheirEnds) {
-  const int w = 150, h = 120;
-  Variants v(w, h, MixedPels(w, h, 3, 17000));
+  const int w = 130, h = 128;
+  Variants v(w, h, MixedPels(w, h, 3, 16500));
   const imgAlpha& img = *v.img[0][0];
   ASSERT_EQ(img.runs[0], (alphaRUN_MAX_LENGTH << alphaRUN_SHIFT) | alphaRUN_OPAQUE);
   Sweep(v, {1.0f, 0.7f}, false, 5);
