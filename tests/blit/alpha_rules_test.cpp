@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "blit/alpha_draw.h"
-#include "image_fixtures.h"
+#include "gfx/image_fixtures.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "blit/alpha_draw.h"
 #include "gfx/img_alpha_draw.h"
-#include "image_fixtures.h"
+#include "gfx/image_fixtures.h"
 
 namespace {
 

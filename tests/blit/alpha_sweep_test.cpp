@@ -12,7 +12,7 @@
 #include "alpha_reference.h"
 #include "blit/alpha_draw.h"
 #include "gfx/img_alpha_draw.h"
-#include "image_fixtures.h"
+#include "gfx/image_fixtures.h"
 
 namespace {
 
