@@ -23,8 +23,13 @@ void init(plat::Hwnd window) {
 }
 
 void* midiCreate(plat::Hwnd window) { return new MidiPlayer(window); }
-int midiPlay(void* player, const char* fileName) { return static_cast<MidiPlayer*>(player)->Play(fileName); }
-void midiOnMessage(void* player, uint32_t message) { static_cast<MidiPlayer*>(player)->OnMessage(message); }
+// Without a player (its creation failed, or it is gone) nothing plays.
+int midiPlay(void* player, const char* fileName) {
+  return player ? static_cast<MidiPlayer*>(player)->Play(fileName) : -1;
+}
+void midiOnMessage(void* player, uint32_t message) {
+  if (player) static_cast<MidiPlayer*>(player)->OnMessage(message);
+}
 void midiDestroy(void* player) { delete static_cast<MidiPlayer*>(player); }
 
 }  // namespace
