@@ -73,12 +73,13 @@ int64_t imgBufferBytes(int width, int height, int kind) {
     errDebugOnRetry(errReportCode(errCODE_BAD_ARGUMENT));
     return -1;
   }
-  const int64_t bytes = int64_t(width) * int64_t(height) * pelBytes(kind);
-  if (bytes > INT_MAX) {
+  // width x height fits 62 bits; compared before the pel size multiplies it.
+  const int64_t pels = int64_t(width) * int64_t(height);
+  if (pels > INT_MAX / pelBytes(kind)) {
     errDebugOnRetry(errReportCode(errCODE_NO_MEMORY));
     return -1;
   }
-  return bytes;
+  return pels * pelBytes(kind);
 }
 
 // ---- construction ----------------------------------------------------------

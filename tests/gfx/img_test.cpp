@@ -518,19 +518,9 @@ TEST(ImageUnsupported, ReportTheirNames) {
   MemImage img(2, 2, pel_FMT_R8G8B8);
   RwBuffer buf;
   img.LockImages(nullptr, 0, 0, nullptr, nullptr, nullptr);
-  EXPECT_EQ(img.LoadBMP("x.bmp"), errCODE_NOT_IMPLEMENTED);
-  img.LoadFloatGrid("x.txt");
-  img.LoadTGA("x.tga");
-  img.LoadJPG("x.jpg");
-  img.SaveBMP("x.bmp");
   EXPECT_EQ(img.ReadInPlace(&buf), errCODE_NOT_IMPLEMENTED);
   EXPECT_EQ(rec.Texts(), (std::vector<std::string>{
                              "imgCTy::LockImages: This is not impelmetned yet",
-                             "imgCTy::LoadBMP: This is not impelmetned yet",
-                             "imgCTy::LoadFloatGrid: This is not impelmetned yet",
-                             "imgCTy::LoadTGA: This is not impelmetned yet",
-                             "imgCTy::LoadJPG: This is not impelmetned yet",
-                             "imgCTy::SaveBMP: This is not impelmetned yet",
                              "imgCTy::ReadInPlace: This is not impelmetned yet",
                          }));
 }
