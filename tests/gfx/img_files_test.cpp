@@ -179,6 +179,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{pel_FMT_P8, 4, 2, false, 8, 0, 256, 1078, 4},
                       SaveCase{pel_FMT_FIXED16_16, 2, 1, false, 32, 0, 0, 54, 8}));
 
+TEST(SaveBmp, EightBitFilesHoldAtMost256AndAtLeastOneEntries) {
+  // A palette longer than an 8-bit file can hold is cut to 256 entries; an
+  // empty one is written as its 256 zeroed entries, so the file still reads.
+  TempDir dir;
+  for (uint32_t count : {300u, 0u}) {
+    SCOPED_TRACE(count);
+    palCTy pal;
+    std::vector<uint8_t> records(size_t(count) * 4 + 4, 0x40);
+    pal.SetEntries(records.data(), count);
+    imgRowCTy img = MakeRow(2, 2, pel_FMT_P8, &pal);
+    FillPattern(img, 3);
+    const std::string path = (dir.path / "p.bmp").string();
+    ASSERT_EQ(img.SaveBMP(path.c_str()), 0);
+    const Bytes file = ReadFile(path);
+    EXPECT_EQ(Get32(file, 46), 256u);
+    EXPECT_EQ(Get32(file, 10), 54u + 1024u);
+    EXPECT_EQ(file.size(), 54u + 1024u + 8u);
+    imgRowCTy back;
+    ASSERT_EQ(back.LoadBMP(path.c_str()), 0);
+    EXPECT_EQ(PelsOf(back), PelsOf(img));
+    EXPECT_EQ(back.pelFmt.palette->Entry(0)[0], count ? 0x40 : 0);
+  }
+}
+
 TEST(SaveBmp, UncreatableFileIsReportedAndWritesNothing) {
   ReportRecorder rec;
   TempDir dir;
