@@ -74,8 +74,8 @@ bool fontGlyphsInSheet(const fontDataFile* font, int width, int height);
 // image (not taken): parsed, checked against the sheet, repacked into a new
 // imgRowCTy (or imgAlpha when alphaSheet is set), keyed. Null after a
 // report at error level naming `name`: "Wrong font's version : %s" for a
-// wrong magic or default glyph, "Font's file is damaged : %s" for a short
-// file or glyph records outside the sheet.
+// wrong magic, a default glyph outside 0..255, a file shorter than 4128
+// bytes or glyph records outside the sheet.
 fontDataFile* fontFromData(const uint8_t* bytes, size_t size, imgCTy* source, int alphaSheet, const char* name);
 
 // Loads "<name>.fda" and its sheet. Null after a report: "Font's file not
