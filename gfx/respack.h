@@ -36,8 +36,11 @@ struct resPack {
   uint8_t palette[1024] = {};       // B, G, R, x per entry, as read
   uint16_t* pal16 = nullptr;        // the palette in the screen's 16-bit pels
   int pal16Owned = 0;
-  MappedFile* map = nullptr;        // the whole file
-  const uint8_t* itemTable = nullptr;  // mapping data + 1052
+  MappedFile* map = nullptr;        // the whole file (null for a pack in memory)
+  const uint8_t* bytes = nullptr;   // the file's bytes: the mapping's or an owned copy
+  size_t size = 0;                  // bytes of the file
+  uint8_t* ownedBytes = nullptr;    // the copy of a pack in memory
+  const uint8_t* itemTable = nullptr;  // bytes + 1052
   int itemCount = 0;                // table entries that lie in the file
 };
 
@@ -54,7 +57,7 @@ struct resPackItem {
 };
 
 // Opens a pack. Null after a report: -17 "Can't open file" with the path,
-// or, for a file shorter than its header, "Resource pack is damaged : %s".
+// or -5 "Data error" for a file shorter than its header.
 resPack* resPackOpen(const char* path);
 // Opens a pack over bytes in memory (copied); null for fewer than 1052
 // bytes. Nothing is reported.
@@ -63,8 +66,7 @@ void resPackClose(resPack* pack);
 // Fetches item i into *item and returns its row data, or null when no
 // record is given. An index outside the table, an item or row table that
 // does not lie in the file, a negative size or a row offset past the end
-// is refused: a report "Resource pack is damaged : %s" (item index) and
-// null, the record cleared.
+// is refused: a report -5 "Data error" and null, the record cleared.
 const uint8_t* resPackGetItem(resPack* pack, int index, resPackItem* item);
 // Decodes `count` pels of row `row` of an item into out[0..count-1] as
 // palette indices; skipped pels are left as they are. Stops at the end of
