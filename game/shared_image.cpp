@@ -7,6 +7,7 @@
 #include "base/cfg.h"
 #include "base/err.h"
 #include "platform/dynlib.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -43,8 +44,11 @@ bool shareStart(const cfgCTy& cfg) {
     return true;
   }
   if (gLib.refused) return false;
+  // The path is taken from the working folder as it is now; made absolute,
+  // it is not mistaken for a library loaded earlier by the same relative
+  // name from another folder.
   std::string error;
-  plat::Library lib = plat::load_library(shareLIBRARY_PATH, &error);
+  plat::Library lib = plat::load_library(plat::current_dir() + "/" + shareLIBRARY_PATH, &error);
   if (!lib) {
     refuse(std::string("can't load '") + shareLIBRARY_PATH + "'" + (error.empty() ? "" : ": " + error));
     return false;
