@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 #include "app/app.h"
 #include "app/input.h"
@@ -12,6 +13,8 @@
 #include "game/game_hooks.h"
 #include "game/game_objects.h"
 #include "game/placement.h"
+#include "orvik/log.h"
+#include "platform/files.h"
 #include "platform/input.h"
 
 namespace {
@@ -22,7 +25,12 @@ void loadImages(imgRowCTy (&images)[2], const char* name) {
   for (int i = 0; i < 2; ++i) {
     char path[1024];
     std::snprintf(path, sizeof path, "DATA/%s%d.bmp", name ? name : "", i);
-    images[i].LoadBMP(path);  // a missing file is reported by the loader and leaves the image empty
+    // A missing file leaves the image empty with a log line; a damaged one
+    // is reported by the loader.
+    if (plat::file_exists(path))
+      images[i].LoadBMP(path);
+    else
+      orvik::log_warning().entry() << "button image '" << path << "' not found" << std::endl;
   }
 }
 

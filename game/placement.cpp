@@ -2,12 +2,15 @@
 #include "game/placement.h"
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
 
 #include "app/app.h"
 #include "base/cfg.h"
 #include "game/game_objects.h"
 #include "gfx/spr_text.h"
+#include "orvik/log.h"
+#include "platform/files.h"
 
 GamePosition ReadPosition(const char* name) {
   GamePosition p;
@@ -35,7 +38,14 @@ void PlaceSprite(sprCTy* sprite, int z, int x, int y) {
 
 void PlaceTextSprite(sprDfStrCTy* sprite, const char* fontName, int z, int x, int y) {
   PlaceSprite(sprite, z, x, y);
-  sprite->AddFont(fontName);
+  // A font whose data file is missing is left out with a log line (the
+  // display then covers nothing); any other fault is reported by the font
+  // loader.
+  const std::string data = std::string(fontName ? fontName : "") + ".fda";
+  if (plat::file_exists(data))
+    sprite->AddFont(fontName);
+  else
+    orvik::log_warning().entry() << "font '" << data << "' not found: the display stays empty" << std::endl;
   sprite->SetAlign(sprALIGN_CENTER);
 }
 

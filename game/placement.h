@@ -21,7 +21,8 @@ std::string NumberToText(int32_t value);
 
 // Adds the sprite to the game's set, moves it, sets its depth and shows it.
 void PlaceSprite(sprCTy* sprite, int z, int x, int y);
-// PlaceSprite, then the font and centred alignment.
+// PlaceSprite, then the font (left out with a log line when its data
+// file does not exist) and centred alignment.
 void PlaceTextSprite(sprDfStrCTy* sprite, const char* fontName, int z, int x, int y);
 // ReadPosition(name), then PlaceTextSprite.
 void PlaceTextSpriteByName(sprDfStrCTy* sprite, const char* fontName, int z, const char* name);

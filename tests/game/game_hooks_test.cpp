@@ -5,6 +5,8 @@
 
 #include "app/sound_hooks.h"
 #include "base/cfg.h"
+#include "base/err.h"
+#include "platform/msgbox.h"
 #include "game/board.h"
 #include "game/cells.h"
 #include "game/game_objects.h"
@@ -231,6 +233,32 @@ TEST_F(GameHooksTest, CursorPictureFollowsTheMouseByItsAnchor) {
 }
 
 TEST_F(GameHooksTest, DrawAlwaysLetsTheShellPresent) { EXPECT_EQ(GameDraw(), 1); }
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(GameTest, MissingFontAndButtonImagesAreLeftOutWithoutABox) {
+  errInitFiles();
+  errSetFatalHandler(appFatalHandler);
+  plat::script_answers({plat::IDIGNORE, plat::IDIGNORE});  // only if a box came
+  (void)plat::take_shown_boxes();
+  board("1 1\n1\n");
+  keys("n_colors = 1\nstart_n_punktes = 5\n");
+  start();  // no font, no button images, no pictures
+  pass();
+  EXPECT_TRUE(plat::take_shown_boxes().empty());
+  plat::script_answers({});
+  errSetFatalHandler(errDefaultFatal);
+  EXPECT_EQ(gExitButton.images[0].width, 0);
+  EXPECT_EQ(gExitButton.sprite.set, &gSprites);
+  EXPECT_TRUE(gScoreDisplay.fonts.empty());
+  EXPECT_STREQ(gScoreDisplay.text, "5");
+  EXPECT_EQ(gScoreDisplay.width, 0);
+  EXPECT_EQ(gScoreDisplay.set, &gSprites);
+}
 
 }  // namespace
 }  // namespace gametest
