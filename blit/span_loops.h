@@ -282,8 +282,26 @@ struct BlockFns {
   SpanFn fn[kCellCount] = {};
   BlockFns() { loops::fillBlock<SW, DW>(fn, std::make_index_sequence<kCellCount>{}); }
 };
-// Blocks of each source word, indexed by target word; defined one source
-// word per file.
+// The blocks of one source word onto the direct-colour targets, made on
+// first use (palettised sources have no A1R5G5B5 target).
+template <SrcWord SW>
+const SpanFn* directBlockFns(DstWord d) {
+  switch (d) {
+    case dw24: { static const BlockFns<SW, dw24> b; return b.fn; }
+    case dw32: { static const BlockFns<SW, dw32> b; return b.fn; }
+    case dw565: { static const BlockFns<SW, dw565> b; return b.fn; }
+    case dw555: { static const BlockFns<SW, dw555> b; return b.fn; }
+    case dw1555:
+      if constexpr (SW != swP8) {
+        static const BlockFns<SW, dw1555> b;
+        return b.fn;
+      }
+      return nullptr;
+    default: return nullptr;
+  }
+}
+// Blocks of each source word, indexed by target word; instantiated one
+// source word per file so the blocks compile in parallel.
 const SpanFn* blockFnsP8(DstWord d);
 const SpanFn* blockFns24(DstWord d);
 const SpanFn* blockFns32(DstWord d);

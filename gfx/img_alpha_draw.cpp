@@ -1,15 +1,42 @@
-// The main draw of the alpha-run image: locks the target over the drawn
-// rectangle, refuses palettised targets and hands the runs to the kernel
-// of the target kind, draw mode and colour kind.
-//
-// STUB: the alpha-run kernels are not written yet. The entry locks the
-// target and reports palettised targets as the finished draw will, then
-// draws NOTHING (one warning on the "gfx" channel). This file is to be
-// replaced whole by the alpha-run drawing.
+// The main draw of the alpha-run image: takes the rectangle (null: the
+// bounding box of the visible pels), holds it to the image and the target,
+// relocks the target over it, refuses palettised targets with a report and
+// hands the locked target to the installed run drawing (blit/alpha_draw.h).
+// The target is always left unlocked, also when the caller had locked it.
+#include "gfx/img_alpha_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include "base/err.h"
-#include "gfx/img_alpha.h"
 #include "gfx/img_pel.h"
 #include "orvik/log.h"
+
+namespace {
+
+imgAlphaRunsFn gRunsHook = nullptr;
+
+void holdRange(int64_t& lo, int64_t& hi, int64_t min, int64_t max) {
+  lo = std::max(lo, min);
+  hi = std::min(hi, max);
+}
+
+// End (exclusive) of the scaled positions i >= 0 whose source position
+// (i * step) >> 16 stays below `size`.
+int64_t scaledEnd(int64_t size, uint32_t step) { return ((size << 16) + step - 1) / step; }
+
+}  // namespace
+
+void imgSetAlphaRunsHook(imgAlphaRunsFn fn) { gRunsHook = fn; }
+imgAlphaRunsFn imgGetAlphaRunsHook() { return gRunsHook; }
+
+uint32_t imgAlphaScaleStep(float scale) {
+  const double s = scale;
+  if (!std::isfinite(s) || !(s > 0.0)) return 0;
+  const double step = 65536.0 / s;
+  if (!(step >= 1.0) || !(step < 2147483648.0)) return 0;
+  return uint32_t(step);
+}
 
 void imgAlpha::DrawEx(imgCTy* target, int x, int y, const imgRect* rect, const imgDrawPrm* prm) {
   if (!target || !prm) {
@@ -18,19 +45,46 @@ void imgAlpha::DrawEx(imgCTy* target, int x, int y, const imgRect* rect, const i
   }
   imgRect bounds;
   if (!rect) rect = GetBounds(&bounds);
-  imgRect area = {x + rect->x, y + rect->y, rect->w, rect->h};
   if (target->data) target->Unlock();
-  // Nothing outside the target is ever locked.
-  if (!gfx_detail::clipToImage(target, &area)) return;
-  target->Lock(&area, img_LOCK_RW);
+
+  // Hold the rectangle to the image (in a scaled draw: to the positions
+  // whose source pel lies in the image, with every 16.16 sum within 32 bits)
+  // and to the target.
+  const bool scaled = imgAlphaDrawScaled(*prm);
+  int64_t x0 = rect->x, x1 = int64_t(rect->x) + std::max(rect->w, 0);
+  int64_t y0 = rect->y, y1 = int64_t(rect->y) + std::max(rect->h, 0);
+  if (scaled) {
+    const uint32_t stepX = imgAlphaScaleStep(prm->sx), stepY = imgAlphaScaleStep(prm->sy);
+    if (!stepX || !stepY) {
+      gfx_detail::gfxLogWarning().entry() << "imgAlpha::DrawEx: refused a draw with scale " << prm->sx << " x "
+                                          << prm->sy << std::endl;
+      return;
+    }
+    holdRange(x0, x1, 0, std::min(scaledEnd(width, stepX), scaledEnd(0x10000, stepX)));
+    holdRange(y0, y1, 0, std::min(scaledEnd(height, stepY), scaledEnd(0x10000, stepY)));
+  } else {
+    holdRange(x0, x1, 0, width);
+    holdRange(y0, y1, 0, height);
+  }
+  holdRange(x0, x1, -int64_t(x), int64_t(target->width) - x);
+  holdRange(y0, y1, -int64_t(y), int64_t(target->height) - y);
+  const bool empty = x1 <= x0 || y1 <= y0;
+  const imgRect area = empty ? imgRect{0, 0, 0, 0} : imgRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+
+  if (!empty) {
+    const imgRect lockRect = {x + area.x, y + area.y, area.w, area.h};
+    target->Lock(&lockRect, img_LOCK_RW);
+  }
   if (target->pelFmt.palette) {
     errDebugOnRetry(errReport(errLEVEL_ERROR, "imgCTy::Draw: This is not impelmetned yet"));
-    target->Unlock();
-    return;
+  } else if (!empty && target->data) {
+    if (gRunsHook) {
+      gRunsHook(this, target, &area, prm);
+    } else {
+      static bool logged = false;
+      if (!logged) gfx_detail::gfxLogWarning().entry() << "imgAlpha::DrawEx: no run drawing installed" << std::endl;
+      logged = true;
+    }
   }
-
-  static bool logged = false;
-  if (!logged) gfx_detail::gfxLogWarning().entry() << "imgAlpha::DrawEx: alpha-run drawing is not available yet" << std::endl;
-  logged = true;
   target->Unlock();
 }

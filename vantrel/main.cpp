@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "blit/blit.h"
 #include "game/game_hooks.h"
+#include "vantrel/sound_bridge.h"
 
 int main(int argc, char** argv) {
   std::string cmdLine;
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     cmdLine += argv[i];
   }
   blitInstall();  // images draw through the software blitter
+  InstallSoundSystem();
   GameInstallHooks();
   return appWinMain(nullptr, cmdLine.c_str(), plat::SW_SHOWDEFAULT);
 }

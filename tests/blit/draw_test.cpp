@@ -9,7 +9,7 @@
 #include "blit/blit.h"
 #include "blit/span.h"
 #include "gfx/img_drawex.h"
-#include "image_fixtures.h"
+#include "gfx/image_fixtures.h"
 
 namespace {
 

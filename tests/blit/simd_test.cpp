@@ -7,7 +7,7 @@
 
 #include "blit/blit.h"
 #include "blit/span.h"
-#include "image_fixtures.h"
+#include "gfx/image_fixtures.h"
 
 TEST(SimdRows, EqualTheScalarLoops) {
   blitInstall();

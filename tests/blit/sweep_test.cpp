@@ -11,7 +11,7 @@
 #include "blit/blit.h"
 #include "blit/span.h"
 #include "blit_reference.h"
-#include "image_fixtures.h"
+#include "gfx/image_fixtures.h"
 
 namespace {
 

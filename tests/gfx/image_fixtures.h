@@ -1,6 +1,6 @@
-// Test helpers of the image layer: a plain image over a byte vector (with
-// a count of real locks), and a recorder of the error reports that reach
-// the fatal handler (answered Ignore, so no box and no exit).
+// Test helpers of the image layer and the blitter: a plain image over a
+// byte vector (with a count of real locks), and a recorder of the error
+// reports that reach the fatal handler (answered Ignore, so no box and no exit).
 #pragma once
 #include <gtest/gtest.h>
 
