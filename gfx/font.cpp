@@ -5,6 +5,7 @@
 #include "gfx/font.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
@@ -281,9 +282,11 @@ int fontCharHeight(const fontDataFile* font, unsigned char c) { return font->gly
 
 int fontTextWidth(const fontDataFile* font, const char* text) {
   if (!font || !text || !*text) return 0;
-  int width = 0;
-  for (const char* p = text; *p; ++p) width += fontCharWidth(font, uint8_t(*p)) + font->spacing;
-  return width - font->spacing;
+  // Summed wide and held to the int range: hostile metrics cannot overflow.
+  int64_t width = 0;
+  for (const char* p = text; *p; ++p) width += int64_t(fontCharWidth(font, uint8_t(*p))) + font->spacing;
+  width -= font->spacing;
+  return int(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
 void fontDrawString(const fontDataFile* font, const char* text, int x, int y, const imgRect* clip, imgCTy* target,
@@ -292,8 +295,8 @@ void fontDrawString(const fontDataFile* font, const char* text, int x, int y, co
   const int64_t clipEnd = int64_t(clip->x) + clip->w;
   int64_t pen = 0;
   const char* p = text;
-  while (*p && pen + fontCharWidth(font, uint8_t(*p)) < clip->x) {
-    pen += fontCharWidth(font, uint8_t(*p)) + font->spacing;
+  while (*p && pen + int64_t(fontCharWidth(font, uint8_t(*p))) < clip->x) {
+    pen += int64_t(fontCharWidth(font, uint8_t(*p))) + font->spacing;
     ++p;
   }
   if (pen >= clipEnd) return;
@@ -301,6 +304,7 @@ void fontDrawString(const fontDataFile* font, const char* text, int x, int y, co
     const uint8_t c = uint8_t(*p);
     const int advance = fontCharWidth(font, c);
     if (c != ' ' && c != '\t') {
+      if (pen > INT32_MAX || pen < INT32_MIN) break;
       const imgRect cellRect = {int(pen), 0, advance, fontCharHeight(font, c)};
       imgRect cell;
       if (rectIntersect(&cell, cellRect, *clip)) {
@@ -309,7 +313,7 @@ void fontDrawString(const fontDataFile* font, const char* text, int x, int y, co
         font->sheet->DrawEx(target, x + int(pen) - g.x, y - g.y, &part, prm);
       }
     }
-    pen += advance + font->spacing;
+    pen += int64_t(advance) + font->spacing;
     if (pen >= clipEnd) break;
   }
 }

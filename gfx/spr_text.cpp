@@ -3,7 +3,9 @@
 // the source rectangle.
 #include "gfx/spr_text.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 
 #include "base/mem.h"
 #include "base/strfmt.h"
@@ -50,7 +52,7 @@ void sprDfStrCTy::Measure() {
     width = 0;
     return;
   }
-  width = fontTextWidth(font, text) + font->spacing;
+  width = int32_t(std::clamp<int64_t>(int64_t(fontTextWidth(font, text)) + font->spacing, INT32_MIN, INT32_MAX));
   height = font->lineHeight;
   if (align == sprALIGN_LEFT)
     xOffset = 0;
@@ -69,7 +71,8 @@ void sprDfStrCTy::Draw() {
 
 void sprDfStrCTy::DrawString(const fontDataFile* font, const char* str, int32_t px, int32_t py) {
   if (!str || !font || !target) return;
-  const imgRect areaRect = {px, py, fontTextWidth(font, str) + font->spacing, font->lineHeight};
+  const int64_t areaWidth = int64_t(fontTextWidth(font, str)) + font->spacing;
+  const imgRect areaRect = {px, py, int(std::clamp<int64_t>(areaWidth, 0, INT32_MAX)), font->lineHeight};
   imgRect r;
   if (!rectIntersect(&r, areaRect, srcRect)) return;
   r.x -= px;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "blit/blit.h"
 #include "font_fixture.h"
 #include "gfx/img_alpha.h"
 #include "gfx/spr_text.h"
@@ -100,6 +99,13 @@ TEST(FontData, Measuring) {
   EXPECT_EQ(fontTextWidth(nullptr, "1"), 0);
   EXPECT_EQ(fontTextWidth(font.get(), nullptr), 0);
   EXPECT_EQ(fontCharHeight(font.get(), 'A'), 6);
+  // Hostile metrics are held to the int range instead of wrapping.
+  FontSpec wide;
+  wide.spacing = 0x7FFFFFFF;
+  wide.spaceWidth = 0x7FFFFFFF;
+  auto big = Owned(FontFromSpec(wide));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(fontTextWidth(big.get(), "   "), 0x7FFFFFFF);
 }
 
 TEST(FontData, RepackWidthGrowsWithGlyphsAndHeight) {
@@ -221,11 +227,11 @@ TEST(FontCache, SharesByNameAndReleases) {
 class TextSprite : public ::testing::Test {
  protected:
   void SetUp() override {
-    blitInstall();
     fontCacheInit();
     name = WriteFont(dir, "text");
   }
   void TearDown() override { fontCacheFree(); }
+  BlitScope blit;
   decodetest::TempDir dir;
   std::string name;
 };

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "blit/blit.h"
 #include "gfx/spr.h"
 #include "image_fixtures.h"
 
@@ -336,7 +335,7 @@ TEST(SpriteSet, HitTest) {
 }
 
 TEST(ImageSprite, AreaAndDraw) {
-  blitInstall();
+  BlitScope blit;
   MemImage img(4, 3, pel_FMT_X8R8G8B8);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) *reinterpret_cast<uint32_t*>(img.At(x, y)) = uint32_t(0x100 * y + x + 1);
