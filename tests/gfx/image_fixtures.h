@@ -82,3 +82,18 @@ class ReportRecorder {
 inline uint32_t Bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
   return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24;
 }
+
+// Draws go through the software blitter while it lives; the previous back
+// end (none in the image tests) comes back afterwards.
+#include "blit/blit.h"
+#include "gfx/img_drawex.h"
+class BlitScope {
+ public:
+  BlitScope() : saved_(imgGetDrawExHook()) { blitInstall(); }
+  ~BlitScope() { imgSetDrawExHook(saved_); }
+  BlitScope(const BlitScope&) = delete;
+  BlitScope& operator=(const BlitScope&) = delete;
+
+ private:
+  imgDrawExFn saved_;
+};

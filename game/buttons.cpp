@@ -1,0 +1,137 @@
+// Push, toggle and colour buttons over the app's input snapshots.
+#include "game/buttons.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "app/app.h"
+#include "app/input.h"
+#include "app/sound_hooks.h"
+#include "game/board.h"
+#include "game/cells.h"
+#include "game/game_hooks.h"
+#include "game/game_objects.h"
+#include "game/placement.h"
+#include "orvik/log.h"
+#include "platform/files.h"
+#include "platform/input.h"
+
+namespace {
+
+constexpr const char* kClickSound = "DATA/click.wav";
+
+void loadImages(imgRowCTy (&images)[2], const char* name) {
+  for (int i = 0; i < 2; ++i) {
+    char path[1024];
+    std::snprintf(path, sizeof path, "DATA/%s%d.bmp", name ? name : "", i);
+    // A missing file leaves the image empty with a log line; a damaged one
+    // is reported by the loader.
+    if (plat::file_exists(path))
+      images[i].LoadBMP(path);
+    else
+      orvik::log_warning().entry() << "button image '" << path << "' not found" << std::endl;
+  }
+}
+
+void placeButton(sprImgCTy& sprite, imgCTy* image, const char* name, int z) {
+  const GamePosition p = ReadPosition(name);
+  gSprites.Add(&sprite);
+  sprite.SetImage(image);
+  sprite.Move(p.x, p.y);
+  sprite.SetZ(z);
+  sprite.Show();
+}
+
+bool underMouse(sprImgCTy& sprite) {
+  if (sprite.set != &gSprites) return false;
+  return gSprites.HitTest(buttonHIT_Z_FROM, buttonHIT_Z_TO, inMouseX(), inMouseY(), nullptr) == &sprite;
+}
+
+}  // namespace
+
+uint8_t gHelpShown = 0;
+
+// ---- Button -----------------------------------------------------------
+
+Button::~Button() { LeaveSet(&sprite); }
+
+void Button::Load(const char* name, int z) {
+  loadImages(images, name);
+  placeButton(sprite, &images[0], name, z);
+}
+
+bool Button::UnderMouse() { return underMouse(sprite); }
+
+void Button::Update() {
+  if (!UnderMouse()) {
+    sprite.SetImage(&images[0]);
+    return;
+  }
+  sprite.SetImage(&images[inKeyDown(plat::VK_LBUTTON) ? 1 : 0]);
+  if (inKeyReleased(plat::VK_LBUTTON)) {
+    OnClick();
+    appSoundHooks().playFile(kClickSound);
+  }
+}
+
+// ---- ToggleButton -------------------------------------------------------
+
+ToggleButton::~ToggleButton() { LeaveSet(&sprite); }
+
+void ToggleButton::Load(const char* name, bool isPressed) {
+  loadImages(images, name);
+  placeButton(sprite, &images[0], name, -5);
+  SetPressed(isPressed);
+}
+
+void ToggleButton::SetPressed(bool isPressed) {
+  pressed = isPressed ? 1 : 0;
+  sprite.SetImage(&images[pressed ? 1 : 0]);
+}
+
+bool ToggleButton::UnderMouse() { return underMouse(sprite); }
+
+void ToggleButton::Update() {
+  if (pressed) return;
+  if (!UnderMouse()) {
+    SetPressed(pressed);
+    return;
+  }
+  if (inKeyDown(plat::VK_LBUTTON)) sprite.SetImage(&images[pressed ? 0 : 1]);
+  if (inKeyReleased(plat::VK_LBUTTON)) {
+    pressed = pressed ? 0 : 1;
+    if (pressed)
+      OnPress();
+    else
+      OnRelease();
+    appSoundHooks().playFile(kClickSound);
+    SetPressed(pressed);
+  }
+}
+
+// ---- ColorButton --------------------------------------------------------
+
+ColorButton::ColorButton(int32_t c) : colour(c) { gColorButtons.push_back(this); }
+
+ColorButton::~ColorButton() {
+  gColorButtons.erase(std::remove(gColorButtons.begin(), gColorButtons.end(), this), gColorButtons.end());
+}
+
+void ColorButton::OnPress() {
+  for (ColorButton* other : gColorButtons) {
+    if (other == this) continue;
+    other->pressed = 0;
+    other->sprite.SetImage(&other->images[0]);
+  }
+  gBoard.Move(colour);
+  RefreshCells();
+}
+
+// ---- actions ------------------------------------------------------------
+
+void ExitButton::OnClick() {
+  if (gApp) gApp->quit = 1;
+}
+
+void NewGameButton::OnClick() { NewGame(); }

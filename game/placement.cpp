@@ -1,0 +1,65 @@
+// Positions by name and the placement of sprites in the game's set.
+#include "game/placement.h"
+
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+#include "app/app.h"
+#include "base/cfg.h"
+#include "game/game_objects.h"
+#include "gfx/spr_text.h"
+#include "orvik/log.h"
+#include "platform/files.h"
+
+GamePosition ReadPosition(const char* name) {
+  GamePosition p;
+  if (!gApp || !gApp->cfg || !name) return p;
+  char key[1024];
+  std::snprintf(key, sizeof key, "%s_x", name);
+  p.x = gApp->cfg->GetInt(key);
+  std::snprintf(key, sizeof key, "%s_y", name);
+  p.y = gApp->cfg->GetInt(key);
+  return p;
+}
+
+std::string NumberToText(int32_t value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+void PlaceSprite(sprCTy* sprite, int z, int x, int y) {
+  gSprites.Add(sprite);
+  sprite->Move(x, y);
+  sprite->SetZ(z);
+  sprite->Show();
+}
+
+void PlaceTextSprite(sprDfStrCTy* sprite, const char* fontName, int z, int x, int y) {
+  PlaceSprite(sprite, z, x, y);
+  // A font whose data file is missing is left out with a log line (the
+  // display then covers nothing); any other fault is reported by the font
+  // loader.
+  const std::string data = std::string(fontName ? fontName : "") + ".fda";
+  if (plat::file_exists(data))
+    sprite->AddFont(fontName);
+  else
+    orvik::log_warning().entry() << "font '" << data << "' not found: the display stays empty" << std::endl;
+  sprite->SetAlign(sprALIGN_CENTER);
+}
+
+void PlaceTextSpriteByName(sprDfStrCTy* sprite, const char* fontName, int z, const char* name) {
+  const GamePosition p = ReadPosition(name);
+  PlaceTextSprite(sprite, fontName, z, p.x, p.y);
+}
+
+void LeaveSet(sprCTy* sprite) {
+  if (!sprite->set) return;
+  if (sprite->set == &gSprites && !gSpritesAlive) {
+    sprite->set = nullptr;  // the set is gone; nothing to take out of
+    sprite->inMap = 0;
+    return;
+  }
+  sprite->set->Remove(sprite);
+}

@@ -1,0 +1,32 @@
+// Placing the game's sprites: positions by name from the configuration
+// (name + "_x", name + "_y"; 0 when a key is missing) and the steps that
+// put a sprite or a text sprite into the game's sprite set.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class sprCTy;
+class sprDfStrCTy;
+
+struct GamePosition {
+  int x = 0;
+  int y = 0;
+};
+
+// The integers of "<name>_x" and "<name>_y" (0 when missing or without an
+// application object).
+GamePosition ReadPosition(const char* name);
+// The decimal text of a value, as a standard output stream writes it.
+std::string NumberToText(int32_t value);
+
+// Adds the sprite to the game's set, moves it, sets its depth and shows it.
+void PlaceSprite(sprCTy* sprite, int z, int x, int y);
+// PlaceSprite, then the font (left out with a log line when its data
+// file does not exist) and centred alignment.
+void PlaceTextSprite(sprDfStrCTy* sprite, const char* fontName, int z, int x, int y);
+// ReadPosition(name), then PlaceTextSprite.
+void PlaceTextSpriteByName(sprDfStrCTy* sprite, const char* fontName, int z, const char* name);
+
+// Takes a sprite out of its set, unless that set is the game's set and it
+// has already been destroyed at process exit.
+void LeaveSet(sprCTy* sprite);
