@@ -207,29 +207,25 @@ bool Board::Load(const char* path) {
   }
   StreamSource src(file.get());
   Parsed p = parseBoard(src, &grid_[Index(0, 0)], path);
-  if (!p.ok) {
-    Refuse();
-    return false;
-  }
-  settings_.boardWidth = p.width;
-  settings_.boardHeight = p.height;
-  loaded_ = true;
-  inGame_ = false;
-  state_ = boardPLAYING;
-  movesLeft_ = 0;
-  return true;
+  return Take(p.ok, p.width, p.height);
 }
 
 bool Board::LoadText(const char* text, size_t size, const char* name) {
   grid_.fill(0);
   MemorySource src(text, size);
   Parsed p = parseBoard(src, &grid_[Index(0, 0)], name ? name : "");
-  if (!p.ok) {
+  return Take(p.ok, p.width, p.height);
+}
+
+// The outcome of a read: a board of that size waiting for a new game, or a
+// refused one.
+bool Board::Take(bool ok, int width, int height) {
+  if (!ok) {
     Refuse();
     return false;
   }
-  settings_.boardWidth = p.width;
-  settings_.boardHeight = p.height;
+  settings_.boardWidth = width;
+  settings_.boardHeight = height;
   loaded_ = true;
   inGame_ = false;
   state_ = boardPLAYING;

@@ -121,6 +121,7 @@ class Board {
  private:
   bool OnBoard(int32_t x, int32_t y) const;
   bool CheckSettings(const char* what);
+  bool Take(bool ok, int width, int height);
   void Refuse();
 
   static constexpr int32_t Index(int32_t x, int32_t y) {

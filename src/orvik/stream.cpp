@@ -79,9 +79,7 @@ void Stream::throw_failure_(const ErrorInfo* info) {
 IStream::IStream() = default;
 
 IStream::~IStream() {
-  if (unpacked && buffer == unpacked) buffer = packed_source;
-  delete unpacked;
-  unpacked = nullptr;
+  drop_unpacked_();
   if (registry == stream_registry) registry = nullptr;
   delete stream_registry;
   stream_registry = nullptr;
@@ -137,6 +135,13 @@ int IStream::seek(int position) {
   if (!buffer || (state & failbit) || position == -1) return -1;
   std::streampos p = buffer->pubseekpos(std::streampos(position), std::ios_base::in);
   return p == kBadPos ? -1 : static_cast<int>(std::streamoff(p));
+}
+
+void IStream::drop_unpacked_() {
+  if (unpacked && buffer == unpacked) buffer = packed_source;
+  delete unpacked;
+  unpacked = nullptr;
+  packed_source = nullptr;
 }
 
 void IStream::reset_header_state_() {
@@ -199,10 +204,7 @@ IFStream::IFStream(const std::string& path, int mode, int mask) : IFStream() { o
 
 IFStream::~IFStream() {
   // The embedded buffer goes before the bases: nothing may point at it.
-  if (unpacked && buffer == unpacked) buffer = packed_source;
-  delete unpacked;
-  unpacked = nullptr;
-  packed_source = nullptr;
+  drop_unpacked_();
   buffer = nullptr;
   error_source = nullptr;
 }
@@ -239,10 +241,7 @@ IArcStream::IArcStream() { init(nullptr, nullptr); }
 IArcStream::IArcStream(const std::string& path, int mode, int mask) : IArcStream() { open(path, mode, mask); }
 
 IArcStream::~IArcStream() {
-  if (unpacked && buffer == unpacked) buffer = packed_source;
-  delete unpacked;
-  unpacked = nullptr;
-  packed_source = nullptr;
+  drop_unpacked_();
   buffer = nullptr;
   error_source = nullptr;
   delete arc_buffer;

@@ -120,6 +120,9 @@ class IStream : public virtual Stream {
   // Undoes what the last header reading did (registry reset, unpacked
   // body dropped), before a new open.
   void reset_header_state_();
+  // Deletes the unpacked body of a packed stream and reads from its source
+  // again (or from nothing); the destructors start with it.
+  void drop_unpacked_();
   int read_raw_(char* buffer, int n);  // sgetn, bad+fail when it throws
 };
 
