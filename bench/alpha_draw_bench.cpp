@@ -1,13 +1,21 @@
-// Alpha-run drawing: an 800 x 600 and a 64 x 64 sprite (opaque inside,
-// translucent edges, transparent corners) drawn in dm_ALPHA onto 32- and
-// 16-bit targets, unscaled and scaled by 2.0, side by side with pixman's
-// PIXMAN_OP_OVER of the same picture as premultiplied a8r8g8b8.
+// Alpha-run drawing in dm_ALPHA onto X8R8G8B8 and R5G6B5 targets, side by
+// side with pixman's PIXMAN_OP_OVER of the same picture as premultiplied
+// a8r8g8b8 and with SDL2's RLE-accelerated alpha blit of it as ARGB8888.
+//
+// Pictures:
+//   sprite256   a 256 x 256 disc with a feathered rim: about half of the pels
+//               transparent, a quarter translucent, a quarter opaque;
+//   picture800  an 800 x 600 picture, mostly opaque, with translucent areas;
+//   ellipse800, ellipse64  ellipses with a 6-pel soft edge, also scaled by 2.
+// The counter "px" is pels drawn per second (target pels of the rectangle).
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 #include "blit/alpha_draw.h"
@@ -15,19 +23,46 @@
 
 namespace {
 
-// B, G, R, A pels of an ellipse with a soft edge 6 pels wide.
-std::vector<uint8_t> Sprite(int w, int h) {
+enum class Pic { Sprite256, Picture800, Ellipse800, Ellipse64 };
+
+int WidthOf(Pic p) { return p == Pic::Sprite256 ? 256 : p == Pic::Ellipse64 ? 64 : 800; }
+int HeightOf(Pic p) { return p == Pic::Sprite256 ? 256 : p == Pic::Ellipse64 ? 64 : 600; }
+
+// B, G, R, A pels (straight alpha) of a picture.
+std::vector<uint8_t> Pels(Pic pic) {
+  const int w = WidthOf(pic), h = HeightOf(pic);
   std::vector<uint8_t> p(size_t(w) * h * 4);
   const double cx = w / 2.0, cy = h / 2.0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const double dx = (x + 0.5 - cx) / cx, dy = (y + 0.5 - cy) / cy;
-      const double dist = (1.0 - std::sqrt(dx * dx + dy * dy)) * std::min(cx, cy) / 6.0;
-      const int a = dist <= 0 ? 0 : dist >= 1 ? 255 : int(dist * 255);
+      int a = 255;
+      if (pic == Pic::Sprite256) {
+        // Opaque inside radius 72, feathered to 0 at radius 102: areas of
+        // pi * 72^2 (opaque) and pi * (102^2 - 72^2) (translucent) are both
+        // about a quarter of 256 * 256.
+        const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+        a = r <= 72.0 ? 255 : r >= 102.0 ? 0 : int((102.0 - r) / 30.0 * 255.0);
+      } else if (pic == Pic::Picture800) {
+        // Opaque, with translucent windows: three soft discs and a band.
+        const double d1 = std::hypot(x - 200.0, y - 150.0), d2 = std::hypot(x - 560.0, y - 380.0);
+        const double d3 = std::hypot(x - 650.0, y - 120.0);
+        if (d1 < 80) a = 60 + int(d1 * 2);
+        else if (d2 < 110) a = 40 + int(d2 * 1.5);
+        else if (d3 < 50) a = 128;
+        else if (y >= 500 && y < 540) a = 100 + (x & 127);
+      } else {
+        const double dx = (x + 0.5 - cx) / cx, dy = (y + 0.5 - cy) / cy;
+        const double dist = (1.0 - std::sqrt(dx * dx + dy * dy)) * std::min(cx, cy) / 6.0;
+        a = dist <= 0 ? 0 : dist >= 1 ? 255 : int(dist * 255);
+      }
       uint8_t* q = &p[(size_t(y) * w + x) * 4];
-      q[0] = uint8_t(x * 3), q[1] = uint8_t(y * 5), q[2] = uint8_t(x + y), q[3] = uint8_t(a);
+      q[0] = uint8_t(x * 3), q[1] = uint8_t(y * 5), q[2] = uint8_t(x + y), q[3] = uint8_t(std::clamp(a, 0, 255));
     }
   return p;
+}
+
+void CountPels(benchmark::State& state, int64_t perDraw) {
+  state.counters["px"] = benchmark::Counter(double(state.iterations()) * double(perDraw), benchmark::Counter::kIsRate);
 }
 
 class Target : public imgCTy {
@@ -50,11 +85,11 @@ class Target : public imgCTy {
   void FreeBuffer() override {}
 };
 
-void Ours(benchmark::State& state, int size, int kind, float scale) {
-  const int w = size == 800 ? 800 : 64, h = size == 800 ? 600 : 64;
+void Ours(benchmark::State& state, Pic pic, int kind, float scale) {
+  const int w = WidthOf(pic), h = HeightOf(pic);
   imgAlpha img;
   img.SetSize(w, h, nullptr);
-  const std::vector<uint8_t> pels = Sprite(w, h);
+  const std::vector<uint8_t> pels = Pels(pic);
   img.Encode(pels.data());
   const int tw = int(w * scale), th = int(h * scale);
   Target target(tw, th, kind);
@@ -66,13 +101,14 @@ void Ours(benchmark::State& state, int size, int kind, float scale) {
   for (auto _ : state) {
     img.DrawEx(&target, 0, 0, &r, &prm);
     benchmark::DoNotOptimize(target.pels.data());
+    benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(tw) * th);
+  CountPels(state, int64_t(tw) * th);
 }
 
-void Pixman(benchmark::State& state, int size, pixman_format_code_t fmt, int bytes, float scale) {
-  const int w = size == 800 ? 800 : 64, h = size == 800 ? 600 : 64;
-  std::vector<uint8_t> pels = Sprite(w, h);
+void Pixman(benchmark::State& state, Pic pic, pixman_format_code_t fmt, int bytes, float scale) {
+  const int w = WidthOf(pic), h = HeightOf(pic);
+  std::vector<uint8_t> pels = Pels(pic);
   for (size_t i = 0; i < pels.size(); i += 4)  // premultiply
     for (int c = 0; c < 3; ++c) pels[i + c] = uint8_t(pels[i + c] * pels[i + 3] / 255);
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(pels.data()), w * 4);
@@ -89,22 +125,70 @@ void Pixman(benchmark::State& state, int size, pixman_format_code_t fmt, int byt
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, d, 0, 0, 0, 0, 0, 0, tw, th);
     benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(tw) * th);
+  CountPels(state, int64_t(tw) * th);
   pixman_image_unref(d);
   pixman_image_unref(src);
 }
 
-#define ALPHA_BENCH(size, scale, tag)                                                                     \
-  BENCHMARK_CAPTURE(Ours, size##_x8r8g8b8_##tag, size, pel_FMT_X8R8G8B8, scale);                          \
-  BENCHMARK_CAPTURE(Pixman, size##_x8r8g8b8_##tag, size, PIXMAN_x8r8g8b8, 4, scale);                      \
-  BENCHMARK_CAPTURE(Ours, size##_r5g6b5_##tag, size, pel_FMT_R5G6B5, scale);                              \
-  BENCHMARK_CAPTURE(Pixman, size##_r5g6b5_##tag, size, PIXMAN_r5g6b5, 2, scale);
+// SDL2: an ARGB8888 surface (straight alpha) with SDL_BLENDMODE_BLEND and RLE
+// acceleration, blitted onto an XRGB8888 or RGB565 surface. The first blit,
+// which builds the RLE form, is outside the timing.
+void Sdl(benchmark::State& state, Pic pic, uint32_t dstFormat) {
+  const int w = WidthOf(pic), h = HeightOf(pic);
+  const std::vector<uint8_t> pels = Pels(pic);
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, dstFormat);
+  if (dstFormat == SDL_PIXELFORMAT_RGB565) {
+    SDL_FreeSurface(dst);
+    dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, dstFormat);
+  }
+  if (!src || !dst) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  for (int y = 0; y < h; ++y)
+    std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &pels[size_t(y) * w * 4], size_t(w) * 4);
+  for (int y = 0; y < h; ++y) std::memset(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch, 0x40, size_t(dst->pitch));
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceRLE(src, 1);
+  SDL_Rect at = {0, 0, w, h};
+  if (SDL_BlitSurface(src, nullptr, dst, &at) != 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  for (auto _ : state) {
+    at = {0, 0, w, h};
+    SDL_BlitSurface(src, nullptr, dst, &at);
+    benchmark::DoNotOptimize(dst->pixels);
+    benchmark::ClobberMemory();
+  }
+  CountPels(state, int64_t(w) * h);
+  SDL_FreeSurface(dst);
+  SDL_FreeSurface(src);
+}
 
-ALPHA_BENCH(800, 1.0f, unscaled)
-ALPHA_BENCH(800, 2.0f, scaled2)
-ALPHA_BENCH(64, 1.0f, unscaled)
-ALPHA_BENCH(64, 2.0f, scaled2)
+#define ALPHA_BENCH_SDL(tag, pic)                                                    \
+  BENCHMARK_CAPTURE(Ours, tag##_x8r8g8b8, pic, pel_FMT_X8R8G8B8, 1.0f);              \
+  BENCHMARK_CAPTURE(Pixman, tag##_x8r8g8b8, pic, PIXMAN_x8r8g8b8, 4, 1.0f);          \
+  BENCHMARK_CAPTURE(Sdl, tag##_x8r8g8b8, pic, SDL_PIXELFORMAT_XRGB8888);             \
+  BENCHMARK_CAPTURE(Ours, tag##_r5g6b5, pic, pel_FMT_R5G6B5, 1.0f);                  \
+  BENCHMARK_CAPTURE(Pixman, tag##_r5g6b5, pic, PIXMAN_r5g6b5, 2, 1.0f);              \
+  BENCHMARK_CAPTURE(Sdl, tag##_r5g6b5, pic, SDL_PIXELFORMAT_RGB565);
+
+#define ALPHA_BENCH(tag, pic, scale)                                                 \
+  BENCHMARK_CAPTURE(Ours, tag##_x8r8g8b8, pic, pel_FMT_X8R8G8B8, scale);             \
+  BENCHMARK_CAPTURE(Pixman, tag##_x8r8g8b8, pic, PIXMAN_x8r8g8b8, 4, scale);         \
+  BENCHMARK_CAPTURE(Ours, tag##_r5g6b5, pic, pel_FMT_R5G6B5, scale);                 \
+  BENCHMARK_CAPTURE(Pixman, tag##_r5g6b5, pic, PIXMAN_r5g6b5, 2, scale);
+
+ALPHA_BENCH_SDL(sprite256, Pic::Sprite256)
+ALPHA_BENCH_SDL(picture800, Pic::Picture800)
+ALPHA_BENCH(ellipse800_unscaled, Pic::Ellipse800, 1.0f)
+ALPHA_BENCH(ellipse800_scaled2, Pic::Ellipse800, 2.0f)
+ALPHA_BENCH(ellipse64_unscaled, Pic::Ellipse64, 1.0f)
+ALPHA_BENCH(ellipse64_scaled2, Pic::Ellipse64, 2.0f)
 
 }  // namespace
 
