@@ -90,6 +90,10 @@ template <class D, int Kind, AlphaGroup G, bool Premul>
 struct Step {
   using S = Src<Kind>;
   using F = typename S::Form;
+  using Dst = D;
+  static constexpr int kind = Kind;
+  static constexpr AlphaGroup group = G;
+  static constexpr bool premul = Premul;
 
   // Whether the opaque step is a plain copy of the colour pel.
   static constexpr bool opaqueIsWordCopy =

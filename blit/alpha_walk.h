@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "blit/alpha_steps.h"
+#include "blit/alpha_wide.h"
 #include "gfx/img_alpha_draw.h"
 
 namespace blit::alpha {
@@ -50,19 +51,23 @@ inline void skip(Cursor& c, int64_t n) {
   }
 }
 
-// A piece of n opaque pels: a converted row copy.
+// A piece of n opaque pels: a converted row copy, wide where the step has
+// a wide form (blit/alpha_wide.h), the scalar step for the rest.
 template <class St, int DB, int SB>
 inline void opaquePiece(uint8_t* d, const uint8_t* s, int64_t n, int k) {
   if constexpr (St::opaqueIsWordCopy && DB == SB) {
     std::memcpy(d, s, size_t(n) * DB);
   } else {
-    for (int64_t i = 0; i < n; ++i) St::opaque(d + i * DB, s + i * SB, k);
+    int64_t i = wide::opaquePart<typename St::Dst, St::kind, St::group, St::premul>(d, s, n);
+    for (; i < n; ++i) St::opaque(d + i * DB, s + i * SB, k);
   }
 }
 
+// A piece of n translucent pels, likewise.
 template <class St, int DB, int SB>
 inline void translucentPiece(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n, int k) {
-  for (int64_t i = 0; i < n; ++i) St::translucent(d + i * DB, s + i * SB, a[i], k);
+  int64_t i = wide::translucentPart<typename St::Dst, St::kind, St::group, St::premul>(d, s, a, n);
+  for (; i < n; ++i) St::translucent(d + i * DB, s + i * SB, a[i], k);
 }
 
 template <class St, int DB, int SB>
