@@ -3,11 +3,11 @@
 // X8R8G8B8, R5G6B5 and X1R5G5B5 targets, and the opaque step of the Copy
 // and Alpha groups onto the same targets.
 //
-// Each function takes a piece of n pels and returns how many of its first
-// pels it drew (a multiple of 4 or 8; 0 where it has no wide form); the
-// caller draws the rest with the scalar step of blit/alpha_steps.h, which
-// stays the reference: every wide form gives exactly its result, bit for
-// bit. They read only the n colour pels and n alpha bytes of the piece and
+// A piece of at least one vector (4 pels onto 32-bit targets, 8 onto
+// 16-bit ones) is drawn whole: the vector loop, then one vector ending at
+// the piece's end. Shorter pieces and steps without a wide form are left to
+// the scalar step of blit/alpha_steps.h, which stays the reference: every
+// wide form gives exactly its result, bit for bit. They read only the n colour pels and n alpha bytes of the piece and
 // write only its n target pels.
 //
 // Arithmetic: the blend (s * a + d * (255 - a)) >> 8 of 8-bit channels or
@@ -118,79 +118,112 @@ inline __m128i packWords(__m128i b, __m128i g, __m128i r, __m128i old) {
   return v;
 }
 
-// Opaque pels of the Copy and Alpha groups: the colour converted.
+// Pels per vector onto a target kind.
+template <class D>
+inline constexpr int kLanes = D::bytes == 4 ? 4 : 8;
+
+// One vector of opaque pels of the Copy and Alpha groups: the colour
+// converted (t: the target pels before).
+template <class D, int Kind>
+inline __m128i opaqueBlock(__m128i t, const uint8_t* s) {
+  if constexpr (std::is_same_v<D, D32>) {
+    return _mm_or_si128(quad<Kind>(s), set32(0xFF000000u));
+  } else if constexpr ((std::is_same_v<D, D565> && Kind == 4) || (std::is_same_v<D, D555> && Kind == 5)) {
+    return load128(s);  // the colour words as they are
+  } else {
+    __m128i b, g, r;
+    fields8<D, Kind>(s, b, g, r);
+    return packWords<D>(b, g, r, t);
+  }
+}
+
+// One vector of translucent pels of the straight Alpha group.
+template <class D, int Kind>
+inline __m128i translucentBlock(__m128i t, const uint8_t* s, const uint8_t* a) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i m8 = set16(255);
+  if constexpr (std::is_same_v<D, D32>) {
+    const __m128i rgb = set32(0x00FFFFFFu);
+    const __m128i q = quad<Kind>(s);
+    const __m128i a16 = _mm_unpacklo_epi8(load32(a), z);  // a0 .. a3
+    const __m128i a32 = _mm_unpacklo_epi16(a16, a16);     // a0 a0 a1 a1 ..
+    const __m128i alo = _mm_unpacklo_epi32(a32, a32);     // a0 x4, a1 x4
+    const __m128i ahi = _mm_unpackhi_epi32(a32, a32);     // a2 x4, a3 x4
+    const __m128i lo = blend16(_mm_unpacklo_epi8(q, z), _mm_unpacklo_epi8(t, z), alo, _mm_xor_si128(alo, m8));
+    const __m128i hi = blend16(_mm_unpackhi_epi8(q, z), _mm_unpackhi_epi8(t, z), ahi, _mm_xor_si128(ahi, m8));
+    return _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), _mm_andnot_si128(rgb, t));
+  } else {
+    const __m128i m5 = set16(31);
+    __m128i sb, sg, sr;
+    fields8<D, Kind>(s, sb, sg, sr);
+    const __m128i db = _mm_and_si128(t, m5);
+    const __m128i dg = _mm_and_si128(_mm_srli_epi16(t, 5), set16(D::gMask));
+    const __m128i dr = _mm_and_si128(_mm_srli_epi16(t, D::rShift), m5);
+    const __m128i av = _mm_unpacklo_epi8(load64(a), z);
+    const __m128i ia = _mm_xor_si128(av, m8);
+    return packWords<D>(blend16(sb, db, av, ia), blend16(sg, dg, av, ia), blend16(sr, dr, av, ia), t);
+  }
+}
+
+// The vector loops: the first whole vectors of a piece of n pels; they
+// return the pels drawn (a multiple of kLanes<D>).
 template <class D, int Kind>
 inline int64_t opaque(uint8_t* d, const uint8_t* s, int64_t n) {
-  constexpr int SB = Src<Kind>::bytes;
+  constexpr int SB = Src<Kind>::bytes, DB = D::bytes, L = kLanes<D>;
   int64_t i = 0;
-  if constexpr (std::is_same_v<D, D32>) {
-    const __m128i x = set32(0xFF000000u);
-    for (; i + 4 <= n; i += 4) store128(d + i * 4, _mm_or_si128(quad<Kind>(s + i * SB), x));
-  } else if constexpr ((std::is_same_v<D, D565> && Kind == 4) || (std::is_same_v<D, D555> && Kind == 5)) {
-    for (; i + 8 <= n; i += 8) store128(d + i * 2, load128(s + i * 2));  // the colour words as they are
-  } else {
-    for (; i + 8 <= n; i += 8) {
-      __m128i b, g, r;
-      fields8<D, Kind>(s + i * SB, b, g, r);
-      const __m128i old = D::bit15 == Bit15::Kept ? load128(d + i * 2) : _mm_setzero_si128();
-      store128(d + i * 2, packWords<D>(b, g, r, old));
-    }
-  }
+  for (; i + L <= n; i += L) store128(d + i * DB, opaqueBlock<D, Kind>(load128(d + i * DB), s + i * SB));
+  return i;
+}
+template <class D, int Kind>
+inline int64_t translucent(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
+  constexpr int SB = Src<Kind>::bytes, DB = D::bytes, L = kLanes<D>;
+  int64_t i = 0;
+  for (; i + L <= n; i += L)
+    store128(d + i * DB, translucentBlock<D, Kind>(load128(d + i * DB), s + i * SB, a + i));
   return i;
 }
 
-// Translucent pels of the straight Alpha group.
+// A whole piece of at least one vector: the vector loop, and for the last
+// pels the vector that ends at the piece's end, computed from the target
+// pels as they were before the loop (each pel depends only on its own
+// target pel, so the pels it shares with the loop come out the same).
+// Returns the pels drawn: n, or 0 for a piece shorter than one vector.
 template <class D, int Kind>
-inline int64_t translucent(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
-  constexpr int SB = Src<Kind>::bytes;
-  const __m128i z = _mm_setzero_si128();
-  const __m128i m8 = set16(255);
-  int64_t i = 0;
-  if constexpr (std::is_same_v<D, D32>) {
-    const __m128i rgb = set32(0x00FFFFFFu);
-    for (; i + 4 <= n; i += 4) {
-      const __m128i q = quad<Kind>(s + i * SB);
-      const __m128i t = load128(d + i * 4);
-      const __m128i a16 = _mm_unpacklo_epi8(load32(a + i), z);  // a0 .. a3
-      const __m128i a32 = _mm_unpacklo_epi16(a16, a16);          // a0 a0 a1 a1 ..
-      const __m128i alo = _mm_unpacklo_epi32(a32, a32);          // a0 x4, a1 x4
-      const __m128i ahi = _mm_unpackhi_epi32(a32, a32);          // a2 x4, a3 x4
-      const __m128i lo = blend16(_mm_unpacklo_epi8(q, z), _mm_unpacklo_epi8(t, z), alo, _mm_xor_si128(alo, m8));
-      const __m128i hi = blend16(_mm_unpackhi_epi8(q, z), _mm_unpackhi_epi8(t, z), ahi, _mm_xor_si128(ahi, m8));
-      const __m128i v = _mm_packus_epi16(lo, hi);
-      store128(d + i * 4, _mm_or_si128(_mm_and_si128(v, rgb), _mm_andnot_si128(rgb, t)));
-    }
-  } else {
-    const __m128i m5 = set16(31);
-    for (; i + 8 <= n; i += 8) {
-      __m128i sb, sg, sr;
-      fields8<D, Kind>(s + i * SB, sb, sg, sr);
-      const __m128i t = load128(d + i * 2);
-      const __m128i db = _mm_and_si128(t, m5);
-      const __m128i dg = _mm_and_si128(_mm_srli_epi16(t, 5), set16(D::gMask));
-      const __m128i dr = _mm_and_si128(_mm_srli_epi16(t, D::rShift), m5);
-      const __m128i av = _mm_unpacklo_epi8(load64(a + i), z);
-      const __m128i ia = _mm_xor_si128(av, m8);
-      store128(d + i * 2, packWords<D>(blend16(sb, db, av, ia), blend16(sg, dg, av, ia), blend16(sr, dr, av, ia), t));
-    }
-  }
-  return i;
+inline int64_t opaqueAll(uint8_t* d, const uint8_t* s, int64_t n) {
+  constexpr int SB = Src<Kind>::bytes, DB = D::bytes, L = kLanes<D>;
+  if (n < L) return 0;
+  uint8_t* const lastD = d + (n - L) * DB;
+  const __m128i last = opaqueBlock<D, Kind>(load128(lastD), s + (n - L) * SB);
+  opaque<D, Kind>(d, s, n);
+  store128(lastD, last);
+  return n;
+}
+template <class D, int Kind>
+inline int64_t translucentAll(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
+  constexpr int SB = Src<Kind>::bytes, DB = D::bytes, L = kLanes<D>;
+  if (n < L) return 0;
+  uint8_t* const lastD = d + (n - L) * DB;
+  const __m128i last = translucentBlock<D, Kind>(load128(lastD), s + (n - L) * SB, a + (n - L));
+  translucent<D, Kind>(d, s, a, n);
+  store128(lastD, last);
+  return n;
 }
 
 #endif  // BLIT_ALPHA_WIDE
 
-// The wide part of a piece for the step of a cell; 0 where there is none.
+// The wide part of a piece for the step of a cell: n, or 0 where the step
+// has no wide form or the piece is shorter than one vector.
 template <class D, int Kind, AlphaGroup G, bool Premul>
 inline int64_t opaquePart(uint8_t* d, const uint8_t* s, int64_t n) {
 #if BLIT_ALPHA_WIDE
-  if constexpr (Has<D, Kind, G, Premul>::opaque) return opaque<D, Kind>(d, s, n);
+  if constexpr (Has<D, Kind, G, Premul>::opaque) return opaqueAll<D, Kind>(d, s, n);
 #endif
   return 0;
 }
 template <class D, int Kind, AlphaGroup G, bool Premul>
 inline int64_t translucentPart(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
 #if BLIT_ALPHA_WIDE
-  if constexpr (Has<D, Kind, G, Premul>::translucent) return translucent<D, Kind>(d, s, a, n);
+  if constexpr (Has<D, Kind, G, Premul>::translucent) return translucentAll<D, Kind>(d, s, a, n);
 #endif
   return 0;
 }
