@@ -272,7 +272,8 @@ TEST_P(BlitSweep, EveryCellMatchesTheModel) {
   // Every loop of the source's blocks was run by some draw of the sweep.
   for (int i = 0; i < blit::drawSpanLoopCount(); ++i) {
     const blit::SpanEntry* e = blit::drawSpanLoopAt(i);
-    if (wordOfSource(e->src, sk)) EXPECT_TRUE(s.loopsSeen.count(e->name)) << e->name << " was not run";
+    if (!wordOfSource(e->src, sk)) continue;
+    EXPECT_TRUE(s.loopsSeen.count(e->name)) << e->name << " was not run";
   }
 }
 
