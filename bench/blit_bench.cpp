@@ -1,10 +1,23 @@
-// The software blitter's copy, key copy, blend and add between 32-bit and
-// R5G6B5 images of 800 x 600 and 64 x 64 pels, through the whole draw
-// entry, and pixman's composites of the same operations (SRC, OVER with a
-// constant mask, ADD) on the same sizes and formats.
+// The software blitter through the whole draw entry, beside pixman and
+// memcpy.
+//
+// The table (registered in main): pixels per second at 800 x 600, 50 x 30
+// and 16 x 16 for copy, keyed copy, blend with a constant factor, add,
+// subtract, modulate and scaled copy (x2), for the pairs 24->565, 32->32,
+// 565->565, 24->32 and P8->565. Beside each: pixman's nearest composite
+// (SRC; OVER with a solid half mask for the blend; ADD; MULTIPLY for
+// modulate; nearest-filtered SRC under a scale transform for the scaled
+// copy) named "pixman_<OP>", or, where pixman has none, the operation it
+// is compared with named "pixman_none_<OP>"; and memcpy of the target's
+// bytes as the physical limit.
+//
+// BM_Blit and BM_Pixman: copy, key copy, blend and add between 32-bit and
+// R5G6B5 images of 800 x 600 and 64 x 64 pels, the blitter at the scalar
+// and the widest vector level.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "blit/blit.h"
@@ -20,10 +33,10 @@ namespace {
 class BenchImage : public imgCTy {
  public:
   std::vector<uint8_t> pels;
-  BenchImage(int w, int h, int kind) {
+  BenchImage(int w, int h, int kind, palCTy* palette = nullptr) {
     storageKind = img_STORE_ROWS;
     imgPelFmt fmt(kind);
-    pelFmt.Init(kind, nullptr);
+    pelFmt.Init(kind, palette);
     imgCTy::SetSize(w, h, &fmt);
     pels.resize(size_t(w) * h * BytesPerPel());
     for (size_t i = 0; i < pels.size(); ++i) pels[i] = uint8_t(i * 2654435761u >> 13);
@@ -105,6 +118,166 @@ void pixmanArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Pixman)->Apply(pixmanArgs);
 #endif
 
+// ---- the table ----------------------------------------------------------
+
+enum TableOp { tCopy, tKeyCopy, tBlend, tAdd, tSubtract, tModulate, tScaledCopy, tOpCount };
+const char* const kTableOps[tOpCount] = {"copy", "keyed_copy", "blend_k128", "add", "subtract", "modulate",
+                                         "scaled_copy_x2"};
+struct Pair {
+  const char* name;
+  int src, dst;
+  bool pal;
+};
+const Pair kPairs[] = {{"24->565", pel_FMT_R8G8B8, pel_FMT_R5G6B5, false},
+                       {"32->32", pel_FMT_X8R8G8B8, pel_FMT_X8R8G8B8, false},
+                       {"565->565", pel_FMT_R5G6B5, pel_FMT_R5G6B5, false},
+                       {"24->32", pel_FMT_R8G8B8, pel_FMT_X8R8G8B8, false},
+                       {"P8->565", pel_FMT_P8, pel_FMT_R5G6B5, true}};
+const int kSizes[][2] = {{800, 600}, {50, 30}, {16, 16}};
+
+palCTy& benchPalette() {
+  static palCTy pal = [] {
+    palCTy p;
+    std::vector<uint8_t> recs(256 * 4);
+    for (size_t i = 0; i < recs.size(); ++i) recs[i] = uint8_t(i * 2654435761u >> 11);
+    p.SetEntries(recs.data(), 256);
+    return p;
+  }();
+  return pal;
+}
+
+void tableBlit(benchmark::State& state, Pair pair, int op, int w, int h) {
+  blitInstall();
+  BenchImage s(w, h, pair.src, pair.pal ? &benchPalette() : nullptr), d(w, h, pair.dst);
+  if (op == tKeyCopy) {
+    uint8_t key[4] = {};
+    if (pair.pal) std::memcpy(key, benchPalette().Entry(s.pels[0]), 4);
+    else std::memcpy(key, s.pels.data(), size_t(s.BytesPerPel()));
+    s.SetColorKeyRGB(key);
+  }
+  imgDrawPrm prm;
+  static const int modes[tOpCount] = {dm_COPY, dm_COPY, dm_BLEND, dm_ADD, dm_SUBTRACT, dm_MODULATE, dm_COPY};
+  prm.mode = modes[op];
+  prm.k = 128;
+  if (op == tScaledCopy) {
+    prm.stretch = 1;
+    prm.sx = prm.sy = 2.0f;
+  }
+  const imgRect r{0, 0, w, h};
+  for (auto _ : state) {
+    s.DrawEx(&d, 0, 0, &r, &prm);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
+void tableMemcpy(benchmark::State& state, Pair pair, int w, int h) {
+  const size_t bytes = size_t(w) * h * size_t(pelBytes(pair.dst));
+  std::vector<uint8_t> a(bytes, 1), b(bytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), bytes);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
+#ifdef VANTREL_HAVE_PIXMAN
+pixman_format_code_t pixmanFormat(int kind) {
+  switch (kind) {
+    case pel_FMT_R8G8B8: return PIXMAN_r8g8b8;
+    case pel_FMT_R5G6B5: return PIXMAN_r5g6b5;
+    case pel_FMT_P8: return PIXMAN_c8;
+    default: return PIXMAN_x8r8g8b8;
+  }
+}
+
+// pixman's operator for a table operation (for keyed copy and subtract,
+// which pixman lacks, the one it is compared with).
+pixman_op_t pixmanOp(int op) {
+  switch (op) {
+    case tBlend: return PIXMAN_OP_OVER;
+    case tAdd: return PIXMAN_OP_ADD;
+    case tSubtract: return PIXMAN_OP_DIFFERENCE;
+    case tModulate: return PIXMAN_OP_MULTIPLY;
+    default: return PIXMAN_OP_SRC;
+  }
+}
+const char* pixmanOpName(int op) {
+  switch (op) {
+    case tBlend: return "pixman_OVER_solid_mask";
+    case tAdd: return "pixman_ADD";
+    case tSubtract: return "pixman_none_DIFFERENCE";
+    case tModulate: return "pixman_MULTIPLY";
+    case tKeyCopy: return "pixman_none_SRC";
+    case tScaledCopy: return "pixman_SRC_nearest";
+    default: return "pixman_SRC";
+  }
+}
+
+void tablePixman(benchmark::State& state, Pair pair, int op, int w, int h) {
+  auto stride = [&](int kind) { return (w * pelBytes(kind) + 3) & ~3; };
+  std::vector<uint8_t> sp(size_t(stride(pair.src)) * h), dp(size_t(stride(pair.dst)) * h);
+  for (size_t i = 0; i < sp.size(); ++i) sp[i] = uint8_t(i * 2654435761u >> 13);
+  pixman_image_t* s = pixman_image_create_bits(pixmanFormat(pair.src), w, h,
+                                               reinterpret_cast<uint32_t*>(sp.data()), stride(pair.src));
+  pixman_image_t* d = pixman_image_create_bits(pixmanFormat(pair.dst), w, h,
+                                               reinterpret_cast<uint32_t*>(dp.data()), stride(pair.dst));
+  static pixman_indexed_t indexed = [] {
+    pixman_indexed_t ix{};
+    ix.color = 1;
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t* e = benchPalette().Entry(uint32_t(i));
+      ix.rgba[i] = 0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+    }
+    return ix;
+  }();
+  if (pair.pal) pixman_image_set_indexed(s, &indexed);
+  pixman_color_t half = {0, 0, 0, 0x8000};
+  pixman_image_t* mask = op == tBlend ? pixman_image_create_solid_fill(&half) : nullptr;
+  if (op == tScaledCopy) {
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  }
+  const pixman_op_t pop = pixmanOp(op);
+  for (auto _ : state) {
+    pixman_image_composite32(pop, s, mask, d, 0, 0, 0, 0, 0, 0, w, h);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+}
+#endif
+
+void registerTable() {
+  for (const auto& sz : kSizes) {
+    const int w = sz[0], h = sz[1];
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    for (const Pair& pair : kPairs) {
+      for (int op = 0; op < tOpCount; ++op) {
+        const std::string tail = std::string("/") + pair.name + "/" + kTableOps[op] + "/" + size;
+        benchmark::RegisterBenchmark(("blit" + tail).c_str(), tableBlit, pair, op, w, h);
+#ifdef VANTREL_HAVE_PIXMAN
+        benchmark::RegisterBenchmark((pixmanOpName(op) + tail).c_str(), tablePixman, pair, op, w, h);
+#endif
+      }
+      benchmark::RegisterBenchmark(("memcpy/" + std::string(pair.name) + "/target_bytes/" + size).c_str(),
+                                   tableMemcpy, pair, w, h);
+    }
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerTable();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -11,7 +11,9 @@
 // every draw to the source, the target and the maps it uses, clamps the
 // factor to 0..256, refuses scales that are not finite and positive, skips
 // draws that need a map they were not given, and draws an image onto itself
-// through a copy of its pels.
+// through a copy of its pels. Locks the caller left on the source, the
+// target or a map the loop reads are released and taken anew over the
+// draw's rectangles.
 //
 // The loops, their names and their selection are in blit/span.h; the
 // per-pixel operators in blit/pel_ops.h; the pel packers in blit/pel_pack.h.

@@ -137,13 +137,17 @@ void blitDrawEx(imgCTy* src, imgCTy* dst, int x, int y, const imgRect* rect, con
   rc = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
   const imgRect tr = {x + rc.x, y + rc.y, rc.w, rc.h};
 
-  if (src->data) src->Unlock();
-  src->Lock(scaled ? nullptr : &rc, img_LOCK_READ);
   // Maps the loop does not read are not locked: they need not cover the
   // rectangle.
   imgCTy* srcDepth = usesDepth ? prm.srcDepth : nullptr;
   imgCTy* dstDepth = usesDepth ? prm.dstDepth : nullptr;
   imgCTy* alphaMap = usesMap ? prm.alphaMap : nullptr;
+  // Locks the caller left are released first, the maps' as the source's and
+  // the target's: a second Lock would keep the caller's rectangle, and the
+  // loop would walk the map from there.
+  for (imgCTy* img : {src, srcDepth, alphaMap, dstDepth})
+    if (img && img->data) img->Unlock();
+  src->Lock(scaled ? nullptr : &rc, img_LOCK_READ);
   if (srcDepth) srcDepth->Lock(&rc, img_LOCK_READ);
   if (alphaMap) alphaMap->Lock(&rc, img_LOCK_READ);
   if (dst->data) dst->Unlock();

@@ -421,3 +421,42 @@ TEST_F(Draw, ShortPalettesAndPelsAtTheBufferEnd) {
   s.DrawEx(&t, 0, 0, nullptr, &blend);
   EXPECT_EQ(t.pels, (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 7, 8, 9}));
 }
+
+TEST_F(Draw, MapsLeftLockedByTheCallerAreLockedAgainOverTheSourceRectangle) {
+  // 8 x 8 maps whose top-left 4 x 4 pels belong to the drawn 4 x 4 source;
+  // the caller left each map locked at (2, 2), where other values lie.
+  MemImage s(4, 4, pel_FMT_R8G8B8), d(4, 4, pel_FMT_R8G8B8);
+  MemImage sz(8, 8, pel_FMT_FIXED16_16), dz(8, 8, pel_FMT_FIXED16_16), alpha(8, 8, pel_FMT_P8);
+  for (auto& b : s.pels) b = 100;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool in = x < 4 && y < 4;
+      PutZ(sz, x, y, in ? 5 : -100);
+      PutZ(dz, x, y, in ? 0 : 100);
+      *alpha.At(x, y) = in ? 128 : 0;
+    }
+  const imgRect callerRect{2, 2, 6, 6};
+
+  imgDrawPrm add;
+  add.mode = dm_ADD;
+  add.srcDepth = &sz;
+  add.dstDepth = &dz;
+  sz.Lock(&callerRect, img_LOCK_READ);
+  dz.Lock(&callerRect, img_LOCK_RW);
+  s.DrawEx(&d, 0, 0, nullptr, &add);
+  for (auto b : d.pels) ASSERT_EQ(b, 100);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Z(dz, x, y), 5) << x << "," << y;
+  EXPECT_EQ(Z(dz, 4, 4), 100);
+  EXPECT_EQ(sz.data, nullptr);
+  EXPECT_EQ(dz.data, nullptr);
+
+  imgDrawPrm map;
+  map.mode = dm_BLEND_MAP;
+  map.alphaMap = &alpha;
+  for (auto& b : d.pels) b = 0;
+  alpha.Lock(&callerRect, img_LOCK_READ);
+  s.DrawEx(&d, 0, 0, nullptr, &map);
+  for (auto b : d.pels) ASSERT_EQ(b, 50);  // (100 * 128) >> 8
+  EXPECT_EQ(alpha.data, nullptr);
+}

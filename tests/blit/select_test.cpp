@@ -1,10 +1,12 @@
 // Selection of the loops: the name of every cell by the naming rule and the
-// shared-loop lists, the names the draw examples give, and the draws that
-// reach no loop.
+// shared-loop lists, the names the draw examples give, the draws that reach
+// no loop, and the draws that must run one and the same function.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "blit/span.h"
 
@@ -167,5 +169,89 @@ TEST(SpanSelect, KindsThatShareBlocksShareLoops) {
     EXPECT_EQ(pick(2, false, 4), pick(3, false, 4));
     EXPECT_EQ(pick(1, false, 2), pick(1, false, 3));
     EXPECT_EQ(pick(9, true, 5), pick(9, true, 6));
+  }
+}
+
+namespace {
+
+// A cell of a block, for failure messages: "565 -> 555 cell 7 (Copy)".
+std::string cellName(int sk, int dk, int cell) {
+  return std::string(srcWord(sk)) + " -> " + dstWord(dk, sk == 0) + " cell " + std::to_string(cell) + " (" +
+         ending(cell) + ")";
+}
+
+const SpanEntry* pick(int sk, int dk, int stretch, int mode, bool key, bool depth) {
+  return drawSpanSelect(sk == 0 ? 9 : sk, sk == 0, dk, false, stretch, mode, key, depth);
+}
+
+}  // namespace
+
+// Modes 14 and 15 draw through exactly the loops of modes 0 and 1, on the
+// plain and the scaled path, with and without key and depth.
+TEST(SpanSelect, Modes14And15RunTheLoopsOfModes0And1) {
+  for (int sk = 0; sk <= 6; ++sk)
+    for (int dk = 1; dk <= 6; ++dk)
+      for (int stretch = 0; stretch < 2; ++stretch)
+        for (int f = 0; f < 4; ++f) {
+          const bool key = f & 1, depth = f & 2;
+          for (auto [alias, mode] : {std::pair{14, 0}, std::pair{15, 1}}) {
+            const SpanEntry* a = pick(sk, dk, stretch, alias, key, depth);
+            const SpanEntry* m = pick(sk, dk, stretch, mode, key, depth);
+            ASSERT_NE(m, nullptr);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->fn, m->fn) << "mode " << alias << " runs " << a->name << ", mode " << mode << " runs "
+                                    << m->name << " for " << cellName(sk, dk, m->cell);
+          }
+        }
+}
+
+// Mode 13 without the stretch flag is the scaled copy of mode 0 with it,
+// whatever the depth maps; the index copy stays plain.
+TEST(SpanSelect, Mode13IsTheScaledCopy) {
+  for (int sk = 0; sk <= 6; ++sk)
+    for (int dk = 1; dk <= 6; ++dk)
+      for (int f = 0; f < 4; ++f) {
+        const bool key = f & 1, depth = f & 2;
+        const SpanEntry* m13 = pick(sk, dk, 0, 13, key, depth);
+        const SpanEntry* scaled = pick(sk, dk, 1, 0, key, false);
+        ASSERT_NE(m13, nullptr);
+        ASSERT_NE(scaled, nullptr);
+        EXPECT_EQ(m13->fn, scaled->fn) << "mode 13 runs " << m13->name << " for " << cellName(sk, dk, scaled->cell);
+        EXPECT_EQ(m13->cell, key ? 0 : 1) << m13->name;
+        EXPECT_EQ(pick(sk, dk, 1, 13, key, depth)->fn, scaled->fn) << cellName(sk, dk, scaled->cell);
+      }
+  EXPECT_STREQ(drawSpanSelect(9, true, 9, true, 0, 13, false, false)->name, "drawSpan8To8Copy");
+}
+
+// Each list of cells that one loop serves resolves to one function.
+TEST(SpanSelect, SharedLoopsAreOneFunction) {
+  struct Shared {
+    const char* loop;
+    int cell;
+    std::vector<std::pair<int, int>> blocks;  // (source kind, target kind); source 0 is P8
+  };
+  std::vector<Shared> lists;
+  const std::vector<std::pair<int, int>> same16 = {{4, 4}, {5, 5}, {6, 6}};
+  lists.push_back({"drawSpan565To565CopyScaled", 1, same16});
+  lists.push_back({"drawSpan565To565Copy", 7, same16});
+  lists.push_back({"drawSpan565To565CopyZ", 9, same16});
+  for (int cell : {1, 3, 7, 9, 11, 15})
+    lists.push_back({nullptr, cell, {{5, 4}, {6, 4}}});  // drawSpan555To565...
+  for (int cell : {3, 11, 15}) lists.push_back({nullptr, cell, {{5, 5}, {6, 6}}});  // drawSpan555To555...
+  for (int cell : {1, 7, 9}) lists.push_back({nullptr, cell, {{0, 4}, {0, 5}, {0, 6}}});  // drawSpanP8To565...
+  for (const Shared& sh : lists) {
+    const Flags f = flagsOf(sh.cell);
+    const auto [s0, d0] = sh.blocks[0];
+    const SpanEntry* first = pick(s0, d0, f.stretch, f.mode, f.key, f.depth);
+    ASSERT_NE(first, nullptr) << cellName(s0, d0, sh.cell);
+    const std::string want =
+        sh.loop ? sh.loop : "drawSpan" + std::string(srcWord(s0)) + "To" + dstWord(d0, s0 == 0) + ending(sh.cell);
+    EXPECT_EQ(first->name, want) << cellName(s0, d0, sh.cell);
+    for (const auto& [sk, dk] : sh.blocks) {
+      const SpanEntry* e = pick(sk, dk, f.stretch, f.mode, f.key, f.depth);
+      ASSERT_NE(e, nullptr) << cellName(sk, dk, sh.cell);
+      EXPECT_EQ(e->fn, first->fn) << cellName(sk, dk, sh.cell) << " runs " << e->name << ", not " << want;
+      EXPECT_EQ(e->name, want) << cellName(sk, dk, sh.cell);
+    }
   }
 }

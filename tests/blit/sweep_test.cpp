@@ -1,12 +1,14 @@
 // Every draw the blitter can be asked for (source kind x target kind x mode
 // x stretch x key x depth, on small random images of several sizes)
 // against the plain model of blit_reference.h, with guard bands around the
-// target rectangle, at every vector level.
+// target rectangle, at every vector level; one test per source kind and
+// level, and every failure names the draw and its loop.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "blit/blit.h"
 #include "blit/span.h"
@@ -200,11 +202,12 @@ class Sweep {
     }
 
     const std::vector<uint8_t> srcBefore = src.pels;
+    const blit::SpanEntry* e =
+        blit::drawSpanSelect(src.pelFmt.kind, c.pal, c.dstKind, index, c.stretch, c.mode, c.key, c.depth);
+    SCOPED_TRACE(e ? std::string("cell ") + std::to_string(e->cell) + " of loop " + e->name : "no loop");
     src.DrawEx(&dst, x, y, &rect, &prm);
     ++draws;
-    if (const blit::SpanEntry* e =
-            blit::drawSpanSelect(src.pelFmt.kind, c.pal, c.dstKind, index, c.stretch, c.mode, c.key, c.depth))
-      loopsSeen.insert(e->name);
+    if (e) loopsSeen.insert(e->name);
     ASSERT_EQ(src.pels, srcBefore);
     for (int i = 0; i < tw * th; ++i) {
       if (std::memcmp(dst.pels.data() + i * db, want.data() + i * db, db) != 0) {
@@ -218,25 +221,38 @@ class Sweep {
   }
 };
 
-void sweepAll(Sweep& s) {
+// Source kinds of the sweep: 1..6, and 7 for a palettised P8 source.
+void sweepSource(Sweep& s, int sk) {
   static const int sizes[][2] = {{1, 1}, {5, 3}, {37, 3}, {19, 2}, {2, 5}, {33, 1}};
-  int n = 0;
-  for (int sk = 1; sk <= 7; ++sk) {
-    const bool pal = sk == 7;
-    const int srcKind = pal ? ref::KP8 : sk;
-    for (int dk = 1; dk <= (pal ? 7 : 6); ++dk) {
-      const int dstKind = dk == 7 ? ref::KP8 : dk;
-      for (int mode = -1; mode <= 16; ++mode)
-        for (int flags = 0; flags < 8; ++flags) {
-          const auto* sz = sizes[n++ % 6];
-          s.Run({srcKind, pal, dstKind, mode, flags & 1, (flags & 2) != 0, (flags & 4) != 0, sz[0], sz[1]});
-          if (::testing::Test::HasFatalFailure()) return;
-        }
-    }
+  int n = sk;
+  const bool pal = sk == 7;
+  const int srcKind = pal ? ref::KP8 : sk;
+  for (int dk = 1; dk <= (pal ? 7 : 6); ++dk) {
+    const int dstKind = dk == 7 ? ref::KP8 : dk;
+    for (int mode = -1; mode <= 16; ++mode)
+      for (int flags = 0; flags < 8; ++flags) {
+        const auto* sz = sizes[n++ % 6];
+        s.Run({srcKind, pal, dstKind, mode, flags & 1, (flags & 2) != 0, (flags & 4) != 0, sz[0], sz[1]});
+        if (::testing::Test::HasFatalFailure()) return;
+      }
   }
 }
 
-class BlitSweep : public ::testing::TestWithParam<int> {
+// The source words whose loops a sweep of source kind sk runs.
+bool wordOfSource(blit::SrcWord w, int sk) {
+  switch (sk) {
+    case 1: return w == blit::sw24;
+    case 2:
+    case 3: return w == blit::sw32;
+    case 4: return w == blit::sw565;
+    case 5: return w == blit::sw555;
+    case 6: return w == blit::sw1555;
+    default: return w == blit::swP8 || w == blit::sw8;
+  }
+}
+
+// (vector level, source kind).
+class BlitSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
  protected:
   void SetUp() override {
     blitInstall();
@@ -247,16 +263,26 @@ class BlitSweep : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(BlitSweep, EveryCellMatchesTheModel) {
-  const int want = GetParam();
+  const auto [want, sk] = GetParam();
   if (blit::simdSetLevel(want) != want) GTEST_SKIP() << "vector level " << want << " not available";
   Sweep s;
-  sweepAll(s);
+  sweepSource(s, sk);
   if (HasFatalFailure()) return;
-  EXPECT_EQ(s.draws, (7 * 6 + 1) * 18 * 8);
-  // Every loop was run by some draw of the sweep.
-  EXPECT_EQ(int(s.loopsSeen.size()), blit::drawSpanLoopCount());
+  EXPECT_EQ(s.draws, (sk == 7 ? 7 : 6) * 18 * 8);
+  // Every loop of the source's blocks was run by some draw of the sweep.
+  for (int i = 0; i < blit::drawSpanLoopCount(); ++i) {
+    const blit::SpanEntry* e = blit::drawSpanLoopAt(i);
+    if (!wordOfSource(e->src, sk)) continue;
+    EXPECT_TRUE(s.loopsSeen.count(e->name)) << e->name << " was not run";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BlitSweep, ::testing::Values(0, 1, 2));
+std::string sweepName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+  static const char* const src[] = {"", "R8G8B8", "X8R8G8B8", "A8R8G8B8", "R5G6B5", "X1R5G5B5", "A1R5G5B5", "P8"};
+  return "Level" + std::to_string(std::get<0>(info.param)) + "_" + src[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BlitSweep, ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Range(1, 8)),
+                         sweepName);
 
 }  // namespace
