@@ -136,12 +136,28 @@ wait_score_change() {
   done
 }
 
+# Waits until two X screenshots of the window a few frames apart agree (the
+# game has drawn everything it was asked to, the parked cursor too).
+wait_still() {
+  local deadline=$((SECONDS + 20))
+  xshot x/still_a.bmp 0 0 800 600
+  while :; do
+    sleep 0.2
+    xshot x/still_b.bmp 0 0 800 600
+    [ "$("$helper" diff x/still_a.bmp x/still_b.bmp 0 0 800 600 0)" = 0 ] && break
+    alive
+    [ $SECONDS -lt $deadline ] || die "the window kept changing for 20 s"
+    mv x/still_b.bmp x/still_a.bmp
+  done
+  rm -f x/still_a.bmp x/still_b.bmp
+}
+
 # F5: the game writes "<caption>_<n>.bmp" with the first free n.
 shots=0
 shot() {
   local name="${safe_caption}_${shots}.bmp" deadline=$((SECONDS + 20)) size=0
   park
-  sleep 0.2
+  wait_still
   timeout 10 xdotool key F5
   while :; do
     size=$(stat -c %s "$name" 2>/dev/null || echo 0)
