@@ -2,7 +2,9 @@
 // the start-up sequence and the shutdown sequence of the destructor.
 #include "app/app.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/gfx_front.h"
 #include "app/shell_hooks.h"
@@ -25,6 +27,20 @@ void appSetExePathForTests(const std::string& path) { gExePathForTests = path; }
 namespace {
 std::string modulePath() { return gExePathForTests.empty() ? plat::exe_path() : gExePathForTests; }
 std::string cfgFileName(const std::string& appName) { return appName + ".cfg"; }
+
+// True when `word` is one of the blank-separated words of `text`.
+bool hasWord(const char* text, std::string_view word) {
+  std::string_view rest = text ? text : "";
+  while (!rest.empty()) {
+    const size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+    if (rest.substr(0, end) == word) return true;
+    rest.remove_prefix(end);
+  }
+  return false;
+}
 }  // namespace
 
 int appFatalHandler(ErrState* state) {
@@ -111,6 +127,7 @@ void gaCTy::OnExit() { appGameHooks().exit(); }
 
 void gaCTy::Start(void* instance, int showCommand) {
   hinstance = instance;
+  exitAfterFirstFrame = hasWord(cmdLine, "--exit-after-first-frame");
   errInitFiles();
   errSetFatalHandler(appFatalHandler);
   SetDefaults();

@@ -62,6 +62,11 @@ class gaCTy {
   int quit = 0;
   int active = 0;
   const char* cmdLine = nullptr;
+  // "--exit-after-first-frame" among the command line's words: after its
+  // first presented frame the program writes the line "first frame
+  // presented" to its standard output and leaves as after EXIT (the
+  // configuration is saved). For measuring the start-up time.
+  bool exitAfterFirstFrame = false;
   uint32_t frameTimeLimit = 0;
   std::string baseFolder;  // holds the data folder; ends with a separator
   std::string appName;     // executable's name without folder and extension

@@ -1,5 +1,7 @@
 // The main loop: messages, input, the game's frame, drawing and present,
 // and the frame-rate limit.
+#include <cstdio>
+
 #include "app/app.h"
 #include "app/input.h"
 #include "app/shell_hooks.h"
@@ -30,6 +32,11 @@ void gaCTy::Run() {
     OnFrame();
     if (cfg->GetInt("USE_GFX") && MayDraw()) {
       if (appGameHooks().draw() && MayDraw()) Present();
+      if (exitAfterFirstFrame) {
+        std::fputs("first frame presented\n", stdout);
+        std::fflush(stdout);
+        quit = 1;
+      }
     }
 
     const uint32_t elapsed = static_cast<uint32_t>(tmMilliseconds()) - t0;

@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpixman-1-dev
   libsdl2-dev libvorbis-dev libogg-dev libfluidsynth-dev fluid-soundfont-gm
-  clang libclang-rt-14-dev xvfb xauth
+  clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

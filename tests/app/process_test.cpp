@@ -1,7 +1,8 @@
 // The built game as a process, headless: started from a temporary copy of
 // its runnable tree, closed by SIGTERM, it saves the configuration with the
 // framework's defaults first; a second instance with the same caption
-// leaves at once without writing; a data folder two levels up is found.
+// leaves at once without writing; a data folder two levels up is found;
+// "--exit-after-first-frame" ends it after its first presented frame.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,8 +26,11 @@ const fs::path kExe = VANTREL_EXE;
 const fs::path kTree = fs::path(VANTREL_EXE).parent_path();
 
 // Starts the program with the headless settings; the working folder is
-// `cwd`, so the program must find its data by its own path.
-pid_t spawn(const fs::path& exe, const fs::path& cwd, const fs::path& lockDir) {
+// `cwd`, so the program must find its data by its own path. `arg`, when
+// not empty, is its one argument; `out`, when not empty, receives its
+// standard output.
+pid_t spawn(const fs::path& exe, const fs::path& cwd, const fs::path& lockDir, const std::string& arg = "",
+            const fs::path& out = {}) {
   // Everything the child needs is made before the fork: between fork and
   // exec it only calls async-signal-safe functions.
   const std::vector<std::pair<std::string, std::string>> settings = {
@@ -46,14 +50,20 @@ pid_t spawn(const fs::path& exe, const fs::path& cwd, const fs::path& lockDir) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string exeText = exe.string(), cwdText = cwd.string();
-  char* argv[] = {const_cast<char*>(exeText.c_str()), nullptr};
+  const std::string exeText = exe.string(), cwdText = cwd.string(), outText = out.string();
+  char* argv[] = {const_cast<char*>(exeText.c_str()), arg.empty() ? nullptr : const_cast<char*>(arg.c_str()),
+                  nullptr};
 
   pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(cwdText.c_str()) != 0) _exit(126);
   int devnull = open("/dev/null", O_RDONLY);
   if (devnull >= 0) dup2(devnull, 0);
+  if (!outText.empty()) {
+    int fd = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) _exit(125);
+    dup2(fd, 1);
+  }
   execve(exeText.c_str(), argv, envp.data());
   _exit(127);
 }
@@ -115,8 +125,8 @@ class Process : public ::testing::Test {
     if (fs::exists(kTree / "vantrel.cfg")) fs::copy_file(kTree / "vantrel.cfg", tree.root() / dataRel / "vantrel.cfg");
   }
 
-  pid_t start(const std::string& exeRel) {
-    pid_t pid = spawn(tree.root() / exeRel / "vantrel", "/", lockDir);
+  pid_t start(const std::string& exeRel, const std::string& arg = "", const fs::path& out = {}) {
+    pid_t pid = spawn(tree.root() / exeRel / "vantrel", "/", lockDir, arg, out);
     if (pid > 0) running.push_back(pid);
     return pid;
   }
@@ -196,6 +206,16 @@ TEST_F(Process, DataFolderTwoLevelsUpIsFound) {
   EXPECT_EQ(closeBySigterm(pid), 0);
   expectSaved("vantrel.cfg", copied);
   EXPECT_FALSE(tree.exists("a/b/vantrel.cfg"));
+}
+
+TEST_F(Process, FirstFrameFlagEndsItAfterItsFirstPresentedFrame) {
+  copyTree("", "");
+  auto copied = parseCfg(tree.read("vantrel.cfg"));
+  pid_t pid = start("", "--exit-after-first-frame", tree.root() / "out.txt");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(finish(pid), 0);  // ends by itself, killed only after 30 s
+  EXPECT_EQ(tree.read("out.txt"), "first frame presented\n");
+  expectSaved("vantrel.cfg", copied);
 }
 
 }  // namespace
