@@ -30,6 +30,9 @@ struct SndState {
 };
 SndState g;
 
+int defaultRandom() { return std::rand(); }
+SndRandomFn g_random = defaultRandom;
+
 SoundCacheEntry* cacheAt(int index) {
   SoundCacheEntry* entry = nullptr;
   if (!g.cache || arrGet(g.cache, index, &entry) != index) return nullptr;
@@ -101,7 +104,7 @@ void sndPlayFile(const char* path) {
   if (fileExists(chosen.c_str())) {
     int n = 1;
     while (fileExists((dir + "/" + name + std::to_string(n) + ext).c_str())) ++n;
-    const int k = std::rand() % n;
+    const int k = g_random() % n;
     if (k > 0) chosen = dir + "/" + name + std::to_string(k) + ext;
   }
   if (!g.initialised || !g.groupOn[0]) return;
@@ -315,6 +318,8 @@ SndStateView sndStateView() {
   for (int i = 0; i < dsCHANNELS; ++i) v.owners[i] = g.owners[i];
   return v;
 }
+
+void sndSetRandomSource(SndRandomFn fn) { g_random = fn ? fn : defaultRandom; }
 
 void sndSetGroup1(int volume, int on) {
   g.groupVolume[1] = volume < 0 ? 0 : volume > 100 ? 100 : volume;

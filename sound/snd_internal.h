@@ -50,5 +50,9 @@ struct SndStateView {
   SoundInstance* owners[10];
 };
 SndStateView sndStateView();
+// Test hook: the random source of sndPlayFile's variant choice (std::rand
+// unless set; null restores it).
+using SndRandomFn = int (*)();
+void sndSetRandomSource(SndRandomFn fn);
 // Test hook: group 1's volume and switch (nothing in the game sets them).
 void sndSetGroup1(int volume, int on);

@@ -2,15 +2,21 @@
 // its runnable tree, closed by SIGTERM, it saves the configuration with the
 // framework's defaults first; a second instance with the same caption
 // leaves at once without writing; a data folder two levels up is found;
-// "--exit-after-first-frame" ends it after its first presented frame.
+// "--exit-after-first-frame" ends it after its first presented frame; its
+// sound, written to a file by SDL's disk audio driver, holds the start
+// sound and then the music.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app_support.h"
@@ -25,20 +31,29 @@ using namespace std::chrono_literals;
 const fs::path kExe = VANTREL_EXE;
 const fs::path kTree = fs::path(VANTREL_EXE).parent_path();
 
-// Starts the program with the headless settings; the working folder is
-// `cwd`, so the program must find its data by its own path. `arg`, when
-// not empty, is its one argument; `out`, when not empty, receives its
-// standard output.
+using EnvSettings = std::vector<std::pair<std::string, std::string>>;
+
+// Starts the program with the headless settings (`extra` adds to them or
+// replaces them); the working folder is `cwd`, so the program must find its
+// data by its own path. `arg`, when not empty, is its one argument; `out`,
+// when not empty, receives its standard output.
 pid_t spawn(const fs::path& exe, const fs::path& cwd, const fs::path& lockDir, const std::string& arg = "",
-            const fs::path& out = {}) {
+            const fs::path& out = {}, const EnvSettings& extra = {}) {
   // Everything the child needs is made before the fork: between fork and
   // exec it only calls async-signal-safe functions.
-  const std::vector<std::pair<std::string, std::string>> settings = {
+  EnvSettings settings = {
       {"SDL_VIDEODRIVER", "dummy"},
       {"SDL_AUDIODRIVER", "dummy"},
       {"VANTREL_MSGBOX_ANSWER", "default"},
       {"VANTREL_LOCK_DIR", lockDir.string()},
   };
+  for (auto& e : extra) {
+    auto same = std::find_if(settings.begin(), settings.end(), [&](auto& s) { return s.first == e.first; });
+    if (same != settings.end())
+      same->second = e.second;
+    else
+      settings.push_back(e);
+  }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -54,8 +69,12 @@ pid_t spawn(const fs::path& exe, const fs::path& cwd, const fs::path& lockDir, c
   char* argv[] = {const_cast<char*>(exeText.c_str()), arg.empty() ? nullptr : const_cast<char*>(arg.c_str()),
                   nullptr};
 
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
+  // The program goes when the test process goes, even if that one dies
+  // before it could stop it.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
   if (chdir(cwdText.c_str()) != 0) _exit(126);
   int devnull = open("/dev/null", O_RDONLY);
   if (devnull >= 0) dup2(devnull, 0);
@@ -125,8 +144,9 @@ class Process : public ::testing::Test {
     if (fs::exists(kTree / "vantrel.cfg")) fs::copy_file(kTree / "vantrel.cfg", tree.root() / dataRel / "vantrel.cfg");
   }
 
-  pid_t start(const std::string& exeRel, const std::string& arg = "", const fs::path& out = {}) {
-    pid_t pid = spawn(tree.root() / exeRel / "vantrel", "/", lockDir, arg, out);
+  pid_t start(const std::string& exeRel, const std::string& arg = "", const fs::path& out = {},
+              const EnvSettings& extra = {}) {
+    pid_t pid = spawn(tree.root() / exeRel / "vantrel", "/", lockDir, arg, out, extra);
     if (pid > 0) running.push_back(pid);
     return pid;
   }
@@ -216,6 +236,133 @@ TEST_F(Process, FirstFrameFlagEndsItAfterItsFirstPresentedFrame) {
   EXPECT_EQ(finish(pid), 0);  // ends by itself, killed only after 30 s
   EXPECT_EQ(tree.read("out.txt"), "first frame presented\n");
   expectSaved("vantrel.cfg", copied);
+}
+
+// ---- Sound, captured by SDL's disk audio driver --------------------------
+
+// The device's format as the program asks for it and the disk driver
+// grants it: signed 16-bit stereo at 44100 Hz.
+constexpr uint32_t kOutRate = 44100;
+
+std::vector<int16_t> readCapture(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 4 * 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The first frame with sound in it, or npos.
+size_t firstSoundFrame(const std::vector<int16_t>& s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != 0) return i / 2;
+  return std::string::npos;
+}
+
+// Frames [from, to) of a capture: the largest magnitude and how many
+// frames are not silent.
+struct Loudness {
+  int peak = 0;
+  size_t soundFrames = 0;
+};
+Loudness loudness(const std::vector<int16_t>& s, size_t from, size_t to) {
+  Loudness l;
+  for (size_t f = from; f < to && 2 * f + 1 < s.size(); ++f) {
+    const int m = std::max(std::abs(int(s[2 * f])), std::abs(int(s[2 * f + 1])));
+    l.peak = std::max(l.peak, m);
+    if (m) ++l.soundFrames;
+  }
+  return l;
+}
+
+// Length of a WAVE file's sound in output frames.
+size_t waveOutputFrames(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string w((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(w[at + size_t(i)]);
+    return v;
+  };
+  uint32_t rate = 0, align = 0, bytes = 0;
+  for (size_t at = 12; at + 8 <= w.size();) {
+    const std::string id = w.substr(at, 4);
+    const uint32_t size = u32(at + 4);
+    if (id == "fmt " && at + 24 <= w.size()) {
+      rate = u32(at + 12);
+      align = uint8_t(w[at + 20]) | uint8_t(w[at + 21]) << 8;
+    } else if (id == "data") {
+      bytes = size;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (!rate || !align) return 0;
+  return size_t(uint64_t(bytes / align) * kOutRate / rate);
+}
+
+class ProcessSound : public Process {
+ protected:
+  // Runs the program with the disk audio driver until the capture holds
+  // `after` frames past its first sound, closes it by SIGTERM and returns
+  // the capture. The driver writes in real time; the waits are safety
+  // limits only.
+  std::vector<int16_t> runCaptured(const std::string& soundFont, size_t after) {
+    copyTree("", "");
+    const fs::path capture = tree.root() / "capture.raw";
+    pid_t pid = start("", "", {}, {{"SDL_AUDIODRIVER", "disk"},
+                           {"SDL_DISKAUDIOFILE", capture.string()},
+                           {"VANTREL_SOUNDFONT", soundFont}});
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return {};
+    EXPECT_TRUE(waitListening(pid, lockDir, 60s)) << "the program did not come up";
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    bool enough = false;
+    while (!enough && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(50ms);
+      const auto s = readCapture(capture);
+      const size_t first = firstSoundFrame(s);
+      enough = first != std::string::npos && s.size() / 2 >= first + after;
+    }
+    EXPECT_TRUE(enough) << "the capture did not reach " << after << " frames past its first sound";
+    EXPECT_EQ(closeBySigterm(pid), 0);
+    return readCapture(capture);
+  }
+
+  size_t startSoundFrames() { return waveOutputFrames(kTree / "DATA" / "start.wav"); }
+};
+
+// Without music (its sound font is missing), the start sound is what the
+// capture holds: sound from its first frame to its length, then silence.
+TEST_F(ProcessSound, StartSoundIsHeardThenSilenceWithoutMusic) {
+  const size_t effect = startSoundFrames();
+  ASSERT_GT(effect, kOutRate / 4) << "DATA/start.wav";
+  const size_t tail = kOutRate / 2;
+  const auto s = runCaptured((tree.root() / "no-such-font.sf2").string(), effect + tail);
+  const size_t first = firstSoundFrame(s);
+  ASSERT_NE(first, std::string::npos) << "the capture is silent (" << s.size() / 2 << " frames)";
+  const Loudness sound = loudness(s, first, first + effect);
+  EXPECT_GT(sound.peak, 1000);
+  EXPECT_GT(sound.soundFrames, effect / 2);
+  const Loudness after = loudness(s, first + effect, first + effect + tail);
+  EXPECT_EQ(after.peak, 0) << "nothing but the start sound plays";
+}
+
+// With a General MIDI sound font the music plays on past the start sound.
+// (It starts before the start sound, so the first sound of the capture is
+// at or before the start sound's.)
+TEST_F(ProcessSound, MusicPlaysOnPastTheStartSound) {
+  const char* font = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  if (!fs::exists(font)) GTEST_SKIP() << "no sound font " << font;
+  const size_t effect = startSoundFrames();
+  ASSERT_GT(effect, kOutRate / 4) << "DATA/start.wav";
+  const size_t gap = kOutRate / 10, window = kOutRate;
+  const auto s = runCaptured(font, effect + gap + window);
+  const size_t first = firstSoundFrame(s);
+  ASSERT_NE(first, std::string::npos) << "the capture is silent (" << s.size() / 2 << " frames)";
+  EXPECT_GT(loudness(s, first, first + effect).peak, 1000);
+  const Loudness music = loudness(s, first + effect + gap, first + effect + gap + window);
+  EXPECT_GT(music.peak, 300) << "music after the start sound";
+  EXPECT_GT(music.soundFrames, window / 2);
 }
 
 }  // namespace

@@ -137,6 +137,79 @@ TEST_F(Front, VariantsAreChosenByRandModuloTheirCount) {
   EXPECT_EQ(std::rand(), next);
 }
 
+namespace {
+
+// An injected random source that hands out scripted values and counts the
+// draws.
+std::vector<int> g_script;
+size_t g_drawn = 0;
+int scriptedRandom() {
+  const int v = g_drawn < g_script.size() ? g_script[g_drawn] : 0;
+  ++g_drawn;
+  return v;
+}
+
+struct VariantCase {
+  const char* name;
+  std::vector<const char*> files;   // present in the folder
+  std::vector<int> draws;           // values of the random source, one per play
+  std::vector<const char*> chosen;  // the file each play plays
+};
+
+class FrontVariants : public Front, public ::testing::WithParamInterface<VariantCase> {
+ protected:
+  void SetUp() override {
+    Front::SetUp();
+    g_script.clear();
+    g_drawn = 0;
+    sndSetRandomSource(scriptedRandom);
+  }
+  void TearDown() override {
+    sndSetRandomSource(nullptr);
+    Front::TearDown();
+  }
+};
+
+constexpr int kRandMax = RAND_MAX;
+
+}  // namespace
+
+// The variant is the drawn value modulo the number of files s.wav, s1.wav,
+// s2.wav ... that exist without a gap; one value is drawn per play of an
+// existing file.
+TEST_P(FrontVariants, ChoiceIsTheDrawModuloTheUnbrokenVariantCount) {
+  const VariantCase& c = GetParam();
+  uint32_t seed = 1;
+  for (const char* f : c.files) writeFile(path(f), wave(1, kRate, 16, pattern(100, seed++)));
+  const size_t plays = c.chosen.size();
+  g_script = c.draws;
+  for (size_t i = 0; i < plays; ++i) {
+    sndPlayFile(path("s.wav").c_str());
+    EXPECT_EQ(ownerName(0), dir_ + "//" + c.chosen[i]) << "play " << i;
+    sndSetVolume(0);  // stops and frees the play
+    sndSetVolume(100);
+  }
+  EXPECT_EQ(g_drawn, c.draws.size()) << "one draw per play, none without the plain file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrontVariants,
+    ::testing::Values(
+        VariantCase{"plain_only", {"s.wav"}, {0, 1, 7, kRandMax}, {"s.wav", "s.wav", "s.wav", "s.wav"}},
+        VariantCase{"two_variants_then_a_gap",
+                    {"s.wav", "s1.wav", "s2.wav", "s4.wav"},
+                    {0, 1, 2, 3, 4, 5, kRandMax},
+                    {"s.wav", "s1.wav", "s2.wav", "s.wav", "s1.wav", "s2.wav",
+                     kRandMax % 3 == 0 ? "s.wav" : kRandMax % 3 == 1 ? "s1.wav" : "s2.wav"}},
+        VariantCase{"variant_two_without_one", {"s.wav", "s2.wav"}, {0, 1, 2}, {"s.wav", "s.wav", "s.wav"}},
+        VariantCase{"ten_variants_with_two_digits",
+                    {"s.wav", "s1.wav", "s2.wav", "s3.wav", "s4.wav", "s5.wav", "s6.wav", "s7.wav", "s8.wav",
+                     "s9.wav", "s10.wav"},
+                    {10, 11, 21, 9, 1},
+                    {"s10.wav", "s.wav", "s10.wav", "s9.wav", "s1.wav"}},
+        VariantCase{"variants_without_the_plain_file", {"s1.wav", "s2.wav"}, {}, {"s.wav", "s.wav"}}),
+    [](const ::testing::TestParamInfo<VariantCase>& i) { return std::string(i.param.name); });
+
 TEST_F(Front, RandIsDrawnEvenWhileOffOrMuted) {
   writeFile(path("x.wav"), wave(1, kRate, 16, pattern(100, 1)));
   std::srand(9);

@@ -81,3 +81,36 @@ TEST_F(StreamThread, StreamsALongSoundWhileTheGuiThreadPlaysAndStops) {
   sndShutdown();
   EXPECT_FALSE(dsStreamThreadRunning());
 }
+
+// The same three threads as in the program: the SDL audio callback (the
+// dummy driver pulls on its own thread) mixes while the streaming thread
+// refills a long sound and releases short ones, and the GUI thread starts,
+// re-levels and stops plays.
+TEST_F(StreamThread, SdlCallbackMixesWhileTheStreamingAndGuiThreadsWork) {
+  sndShutdown();
+  dsSetDeviceConfig(plat::SoundDeviceConfig{});  // the SDL backend
+  sndInit(nullptr);
+  if (!dsDevice()) GTEST_SKIP() << "no SDL audio driver";
+  ASSERT_EQ(dsDevice()->backend(), plat::SoundBackend::Sdl);
+  writeFile(path("long.wav"), wave(2, kRate, 16, pattern(4 * 20 * kRate, 4)));  // 20 s, streamed
+  writeFile(path("short.wav"), wave(1, kRate, 16, pattern(400, 5)));
+  sndPlayFile(path("long.wav").c_str());
+  ASSERT_TRUE(busy(0));
+  int round = 0;
+  // Until the streaming thread has refilled the long sound's buffer at
+  // least once, which needs the callback to have played half of it.
+  const bool refilled = waitFor([&] {
+    sndPlayFile(path("short.wav").c_str());
+    if (++round % 4 == 0) sndSetVolume(40 + round % 60);
+    if (round % 9 == 0) dsStopChannel(1 + round % (dsCHANNELS - 1));
+    DsChannelInfo ci{};
+    dsChannelInfo(0, &ci);
+    return ci.sourcePosition > ci.bufferBytes;
+  });
+  EXPECT_TRUE(refilled);
+  EXPECT_TRUE(busy(0)) << "the long sound is still streaming";
+  dsStopChannel(0);
+  EXPECT_FALSE(busy(0));
+  sndShutdown();
+  EXPECT_FALSE(dsStreamThreadRunning());
+}
