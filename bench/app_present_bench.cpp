@@ -11,25 +11,14 @@
 
 #include "gfx/device.h"
 #include "gfx/screen.h"
+#include "bench/bench_window.h"
 #include "platform/window.h"
 
 namespace {
-constexpr int kW = 800, kH = 600;
+using benchwin::kW;
+using benchwin::kH;
 
-plat::Hwnd window() {
-  static plat::Hwnd h = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    plat::WindowParams p;
-    p.window_class = "AppPresentBench";
-    p.caption = "app present";
-    p.width = kW;
-    p.height = kH;
-    plat::Hwnd w = plat::create_window(p);
-    plat::show_window(w, plat::SW_SHOW);
-    return w;
-  }();
-  return h;
-}
+plat::Hwnd window() { return benchwin::window("AppPresentBench"); }
 
 // The marks of one frame: the whole screen, or eight scattered cells.
 std::vector<imgRect> marks_for(bool full) {

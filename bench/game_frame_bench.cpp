@@ -33,6 +33,7 @@
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "platform/process.h"
+#include "bench/bench_window.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -40,7 +41,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kW = 800, kH = 600;
+using benchwin::kW;
+using benchwin::kH;
 
 #ifdef VANTREL_EXE
 const fs::path kExe = VANTREL_EXE;
@@ -72,21 +74,7 @@ class TempTree {
   fs::path root_;
 };
 
-plat::Hwnd window() {
-  static plat::Hwnd h = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    plat::WindowParams p;
-    p.window_class = "GameFrameBench";
-    p.caption = "game frame";
-    p.width = kW;
-    p.height = kH;
-    plat::Hwnd w = plat::create_window(p);
-    plat::show_window(w, plat::SW_SHOW);
-    return w;
-  }();
-  return h;
-}
+plat::Hwnd window() { return benchwin::window("GameFrameBench"); }
 
 // Puts the game's process-wide objects back as built, so that the next
 // benchmark loads the game anew (after GameFree).

@@ -10,25 +10,14 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "bench/bench_window.h"
 #include "platform/window.h"
 
 namespace {
-constexpr int kW = 800, kH = 600;
+using benchwin::kW;
+using benchwin::kH;
 
-plat::Hwnd window() {
-  static plat::Hwnd h = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    plat::WindowParams p;
-    p.window_class = "PresentBench";
-    p.caption = "present";
-    p.width = kW;
-    p.height = kH;
-    plat::Hwnd w = plat::create_window(p);
-    plat::show_window(w, plat::SW_SHOW);
-    return w;
-  }();
-  return h;
-}
+plat::Hwnd window() { return benchwin::window("PresentBench"); }
 
 std::vector<plat::Rect> rects_for(bool full) {
   if (full) return {{0, 0, kW, kH}};

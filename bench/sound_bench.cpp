@@ -14,6 +14,8 @@
 // file; the audio_s counter is seconds of audio decoded per CPU second.
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisenc.h>
+
+#include "sound/ogg_encode.h"
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -82,70 +84,14 @@ constexpr long kOggSeconds = 10;
 
 // A 10 s stereo file of a few moving tones with light noise.
 std::vector<uint8_t> encodeOgg() {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, kOggChannels, kOggRate, 0.4f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  std::vector<uint8_t> out;
-  ogg_page og;
-  auto put = [&](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet h1, h2, h3;
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
-  while (ogg_stream_flush(&os, &og)) put(og);
-  const long frames = kOggRate * kOggSeconds;
-  long done = 0;
   uint32_t noise = 1;
-  bool eos = false;
-  while (!eos) {
-    const long n = std::min<long>(1024, frames - done);
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, int(n));
-      for (long i = 0; i < n; ++i) {
-        const float t = float(done + i) / float(kOggRate);
-        for (int c = 0; c < kOggChannels; ++c) {
-          noise = noise * 1664525u + 1013904223u;
-          const float hiss = (float(noise >> 8) / 16777216.0f - 0.5f) * 0.02f;
-          buf[c][i] = 0.25f * std::sin(6.2831853f * (220.0f + 30.0f * t + 110.0f * c) * t) +
-                      0.15f * std::sin(6.2831853f * 660.0f * t) + hiss;
-        }
-      }
-      vorbis_analysis_wrote(&vd, int(n));
-      done += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          put(og);
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  return oggenc::encode(kOggChannels, kOggRate, kOggRate * kOggSeconds, 1, 0.4f, [&noise](long frame, int c) {
+    const float t = float(frame) / float(kOggRate);
+    noise = noise * 1664525u + 1013904223u;
+    const float hiss = (float(noise >> 8) / 16777216.0f - 0.5f) * 0.02f;
+    return 0.25f * std::sin(6.2831853f * (220.0f + 30.0f * t + 110.0f * c) * t) +
+           0.15f * std::sin(6.2831853f * 660.0f * t) + hiss;
+  });
 }
 
 // The encoded file, in memory and on disk (removed at exit).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ogg_encode.h"
 #include "snd_fixture.h"
 #include "sound/ogg.h"
 
@@ -16,62 +17,10 @@ namespace {
 // Encodes `frames` frames of a quiet two-tone signal as one logical
 // stream with the given serial number.
 std::vector<uint8_t> encodeOgg(int channels, long rate, long frames, int serial) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  EXPECT_EQ(vorbis_encode_init_vbr(&vi, channels, rate, 0.5f), 0);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-  std::vector<uint8_t> out;
-  ogg_page og;
-  auto put = [&](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet h1, h2, h3;
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
-  while (ogg_stream_flush(&os, &og)) put(og);
-  long done = 0;
-  bool eos = false;
-  while (!eos) {
-    const long n = std::min<long>(1024, frames - done);
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, int(n));
-      for (long i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c)
-          buf[c][i] = 0.3f * std::sin(float(done + i) * (c ? 0.031f : 0.05f));
-      vorbis_analysis_wrote(&vd, int(n));
-      done += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          put(og);
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  auto bytes = oggenc::encode(channels, rate, frames, serial, 0.5f,
+                              [](long i, int c) { return 0.3f * std::sin(float(i) * (c ? 0.031f : 0.05f)); });
+  EXPECT_FALSE(bytes.empty());
+  return bytes;
 }
 
 class Ogg : public SoundTest {};
