@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "img/image_row.h"
 #include "orvik/stream.h"
 #include "orvik/stream_buf.h"
 
@@ -64,5 +65,20 @@ struct Noise {
     return static_cast<std::uint8_t>(state >> 24);
   }
 };
+
+// Stream exception masks the decoder tests read with: none, or bad and fail.
+constexpr int kQuiet = 0;
+constexpr int kThrowing = orvik::io::Stream::badbit | orvik::io::Stream::failbit;
+
+// The pels of an image row, row after row without padding.
+inline Bytes row_bytes(const orvik::g::ImageRow& row) {
+  const int bpp = orvik::g::pel_bytes(row.format.id);
+  Bytes out;
+  for (int y = 0; y < row.height; ++y) {
+    const std::uint8_t* p = row.bits + std::ptrdiff_t(y) * row.pitch;
+    out.insert(out.end(), p, p + std::size_t(row.width) * bpp);
+  }
+  return out;
+}
 
 }  // namespace decodetest

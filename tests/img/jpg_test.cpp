@@ -22,18 +22,9 @@ using orvik::g::JpgDecoder;
 using orvik::g::PelFmt;
 using orvik::g::Rect;
 
-constexpr int kQuiet = 0;
-constexpr int kThrowing = orvik::io::Stream::badbit | orvik::io::Stream::failbit;
-
-Bytes row_bytes(const ImageRow& row) {
-  const int bpp = orvik::g::pel_bytes(row.format.id);
-  Bytes out;
-  for (int y = 0; y < row.height; ++y) {
-    const std::uint8_t* p = row.bits + std::ptrdiff_t(y) * row.pitch;
-    out.insert(out.end(), p, p + std::size_t(row.width) * bpp);
-  }
-  return out;
-}
+using decodetest::kQuiet;
+using decodetest::kThrowing;
+using decodetest::row_bytes;
 
 struct Case {
   const char* name;

@@ -22,8 +22,9 @@ using orvik::g::PelFmt;
 using orvik::g::Rect;
 using orvik::g::TgaDecoder;
 
-constexpr int kQuiet = 0;
-constexpr int kThrowing = orvik::io::Stream::badbit | orvik::io::Stream::failbit;
+using decodetest::kQuiet;
+using decodetest::kThrowing;
+using decodetest::row_bytes;
 
 struct TgaFile {
   int type = 2;
@@ -151,16 +152,6 @@ Bytes as_bgra(const Bytes& native, int depth, const Bytes& palette) {
       out.insert(out.end(), palette.begin() + native[i] * 4, palette.begin() + native[i] * 4 + 4);
     else
       out.insert(out.end(), {native[i], native[i + 1], native[i + 2], bpp == 4 ? native[i + 3] : std::uint8_t(255)});
-  }
-  return out;
-}
-
-Bytes row_bytes(const ImageRow& row) {
-  const int bpp = orvik::g::pel_bytes(row.format.id);
-  Bytes out;
-  for (int y = 0; y < row.height; ++y) {
-    const std::uint8_t* p = row.bits + std::ptrdiff_t(y) * row.pitch;
-    out.insert(out.end(), p, p + std::size_t(row.width) * bpp);
   }
   return out;
 }
