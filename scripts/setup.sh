@@ -14,6 +14,7 @@ packages=(
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpixman-1-dev
   libsdl2-dev libvorbis-dev libogg-dev libfluidsynth-dev fluid-soundfont-gm
   clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-utils
+  libmpg123-dev libmp3lame-dev libtwolame-dev libstb-dev
 )
 missing=()
 for p in "${packages[@]}"; do
