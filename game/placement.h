@@ -35,8 +35,9 @@ void PlaceSprite(sprCTy* sprite, int z, int x, int y);
 // Adds the sprite to the game's set, gives it the image, moves it to the
 // name's position (held), sets its depth and shows it.
 void PlaceImageSpriteByName(sprImgCTy* sprite, imgCTy* image, const char* name, int z);
-// PlaceSprite, then the font (left out with a log line when its data
-// file does not exist) and centred alignment.
+// PlaceSprite, then the font (a font that does not load is reported by
+// the font loader and leaves the sprite without one) and centred
+// alignment.
 void PlaceTextSprite(sprDfStrCTy* sprite, const char* fontName, int z, int x, int y);
 // ReadPosition(name), then PlaceTextSprite.
 void PlaceTextSpriteByName(sprDfStrCTy* sprite, const char* fontName, int z, const char* name);
