@@ -82,8 +82,8 @@ class gaCTy {
   // is no window, SIGTERM and SIGINT (which then set `quit`).
   void ServeMessages();
   // The frame limiter's rest of a pass, slept in slices of at most
-  // appSLEEP_SLICE_MS with the messages served between them; ends after
-  // the slice in which `quit` is set.
+  // appSLEEP_SLICE_MS with the messages served between them; stops at the
+  // first slice boundary at which `quit` is set.
   void SleepRestOfPass(uint32_t ms);
   plat::InstanceLock instanceLock_;
 };
