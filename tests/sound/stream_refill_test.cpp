@@ -18,16 +18,6 @@ using namespace sndtest;
 
 namespace {
 
-template <class F>
-bool waitFor(F condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
-
 // A sound file written by the test, with the PCM a player must give.
 struct SoundFile {
   std::string name;
@@ -65,46 +55,6 @@ SoundFile writeWave(const std::string& path, uint32_t rate, double seconds) {
   return f;
 }
 
-// The sound system on a manual stereo device at `rate` with the streaming
-// thread running.
-class ThreadedStreaming : public SoundTest {
- protected:
-  void startAt(uint32_t rate) {
-    sndShutdown();
-    plat::SoundDeviceConfig config;
-    config.backend = plat::SoundBackend::Manual;
-    config.rate = rate;
-    config.channels = 2;
-    dsSetDeviceConfig(config);
-    dsSetManualStreaming(false);
-    sndInit(nullptr);
-    ASSERT_NE(dsDevice(), nullptr);
-    dsDevice()->set_capture(true);
-  }
-
-  // Mixes `step` frames at a time, each followed by a streaming pass, until
-  // channel 0 is free.
-  void playToTheEnd(uint64_t step, uint64_t limit) {
-    uint64_t mixed = 0;
-    while (busy(0) && mixed < limit) {
-      dsDevice()->advance(step);
-      mixed += step;
-      const uint64_t passes = dsStreamPassCount();
-      ASSERT_TRUE(waitFor([&] { return dsStreamPassCount() > passes || dsStreamThreadParked(); }));
-    }
-    EXPECT_FALSE(busy(0));
-  }
-
-  // The capture is the sound's PCM sample for sample, then silence.
-  void expectPlayed(const SoundFile& f) {
-    const auto out = dsDevice()->take_capture();
-    const auto want = expectedStereo(f.pcm, 2, 16);
-    ASSERT_GE(out.size(), want.size()) << f.name;
-    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << f.name << " sample " << i;
-    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << f.name << " after the end " << i;
-  }
-};
-
 struct RateCase {
   const char* what;
   bool ogg;
@@ -112,7 +62,7 @@ struct RateCase {
 };
 void PrintTo(const RateCase& c, std::ostream* os) { *os << c.what; }
 
-class StreamingRates : public ThreadedStreaming, public ::testing::WithParamInterface<RateCase> {};
+class StreamingRates : public ThreadedSoundTest, public ::testing::WithParamInterface<RateCase> {};
 
 // The device mixes 60 ms of audio, then a streaming pass runs; a half of
 // the streaming buffer must hold more than that or the cursor passes a
@@ -129,7 +79,7 @@ TEST_P(StreamingRates, PlaysEverySampleWithAPassEvery60ms) {
   EXPECT_GE(uint64_t(ci.bufferBytes) / 2 * 1000, uint64_t(c.rate) * 4 * dsSTREAM_HALF_MIN_MS)
       << "a half holds " << dsSTREAM_HALF_MIN_MS << " ms";
   playToTheEnd(c.rate * 60 / 1000, 2 * f.pcm.size() / 4);
-  expectPlayed(f);
+  expectPlayed(f.pcm, 2, 16, f.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(HighRates, StreamingRates,
@@ -137,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(HighRates, StreamingRates,
                                            RateCase{"Wave192k", false, 192000}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-class StreamingNearTheCursor : public ThreadedStreaming, public ::testing::WithParamInterface<bool> {};
+class StreamingNearTheCursor : public ThreadedSoundTest, public ::testing::WithParamInterface<bool> {};
 
 // Each refill is made while the cursor stands two frames before the half
 // being refilled, and the device then plays into it at once. The device is
@@ -189,7 +139,7 @@ TEST_P(StreamingNearTheCursor, RefillsReachTheMixerAtOnce) {
   stop = true;
   watcher.join();
   playToTheEnd(halfFrames / 4, total);
-  expectPlayed(f);
+  expectPlayed(f.pcm, 2, 16, f.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamingNearTheCursor, ::testing::Values(true, false),
