@@ -137,15 +137,20 @@ class SoundTest : public ::testing::Test {
 
   void SetUp() override {
     dir_ = scratchDir();
-    plat::SoundDeviceConfig config;
-    config.backend = plat::SoundBackend::Manual;
-    config.rate = kRate;
-    config.channels = 2;
-    dsSetDeviceConfig(config);
-    dsSetManualStreaming(true);
     posted().clear();
     sndSetNotifyPoster(recordPost);
     sndSetLogHook([this](const std::string& line) { log_.push_back(line); });
+    start(kRate, true);
+  }
+  // Starts the sound system on a manual stereo device at `rate`, capturing,
+  // with the streaming passes driven by the test or by the thread.
+  void start(uint32_t rate, bool manualStreaming) {
+    plat::SoundDeviceConfig config;
+    config.backend = plat::SoundBackend::Manual;
+    config.rate = rate;
+    config.channels = 2;
+    dsSetDeviceConfig(config);
+    dsSetManualStreaming(manualStreaming);
     sndInit(nullptr);
     ASSERT_NE(dsDevice(), nullptr);
     dsDevice()->set_capture(true);
@@ -198,15 +203,7 @@ class ThreadedSoundTest : public SoundTest {
  protected:
   void startAt(uint32_t rate) {
     sndShutdown();
-    plat::SoundDeviceConfig config;
-    config.backend = plat::SoundBackend::Manual;
-    config.rate = rate;
-    config.channels = 2;
-    dsSetDeviceConfig(config);
-    dsSetManualStreaming(false);
-    sndInit(nullptr);
-    ASSERT_NE(dsDevice(), nullptr);
-    dsDevice()->set_capture(true);
+    start(rate, false);
   }
 
   // Mixes `step` frames at a time, each followed by a streaming pass, until
