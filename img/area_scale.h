@@ -1,0 +1,79 @@
+// The area-average scaler, one algorithm for every format, edge mode and key
+// kind. Each target pixel covers a footprint of the source and is the mean
+// of the samples taken in it:
+//   box path (whole reduction factors on both axes, both source sizes above
+//     1): every source pixel of its block, once;
+//   sample path: the corner of the footprint (bilinear), the whole columns
+//     along its top edge (lerp in y), the whole rows down its left column
+//     (lerp in x) and every whole position inside it (the pixel itself).
+// scale_average runs the fast paths that apply (area_fast.h) and falls back
+// to scale_generic, which follows the definition sample by sample.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "img/area_geometry.h"
+#include "img/collector.h"
+#include "img/edge_sample.h"
+
+namespace orvik::g::area {
+
+template <class F, bool Keyed>
+PelCollector<F, Keyed> make_collector(std::uint32_t key) {
+  if constexpr (Keyed)
+    return PelCollector<F, true>(key);
+  else
+    return PelCollector<F, false>();
+}
+
+// Writes the target block rows first, each row left to right, reading only
+// the source; sizes outside 1 to max_side write nothing.
+template <class F, class Edge, bool Keyed>
+void scale_generic(std::uint8_t* target, std::int32_t target_pitch, std::int32_t tw, std::int32_t th,
+                   const std::uint8_t* source, std::int32_t source_pitch, std::int32_t sw, std::int32_t sh,
+                   std::uint32_t key) {
+  using T = PelTraits<F>;
+  if (!sizes_ok(tw, th, sw, sh)) return;
+  const Geometry g = geometry_of<Edge>(tw, th, sw, sh);
+  PelCollector<F, Keyed> c = make_collector<F, Keyed>(key);
+  auto row_at = [&](std::int32_t r) { return source + std::ptrdiff_t(r) * source_pitch; };
+  auto at = [](const std::uint8_t* row, std::int32_t column) { return T::load(row + std::ptrdiff_t(column) * T::bytes); };
+
+  Footprints rows(g.extent_y, th);
+  for (std::int32_t j = 0; j < th; ++j) {
+    rows.next();
+    std::uint8_t* out = target + std::ptrdiff_t(j) * target_pitch;
+    Footprints columns(g.extent_x, tw);
+    if (g.box) {
+      const std::int32_t r0 = std::int32_t(rows.start >> 16), r1 = std::int32_t(rows.end >> 16);
+      for (std::int32_t i = 0; i < tw; ++i, out += T::bytes) {
+        columns.next();
+        const std::int32_t c0 = std::int32_t(columns.start >> 16), c1 = std::int32_t(columns.end >> 16);
+        for (std::int32_t r = r0; r < r1; ++r) {
+          const std::uint8_t* row = row_at(r);
+          for (std::int32_t x = c0; x < c1; ++x) c.add_value(at(row, x));
+        }
+        T::store(out, c.result_value());
+      }
+      continue;
+    }
+    const Span y = span_of<Edge::wrap_y>(rows.start, rows.end, sh);
+    const std::uint8_t* top = row_at(y.index);
+    const std::uint8_t* below = row_at(y.partner);
+    for (std::int32_t i = 0; i < tw; ++i, out += T::bytes) {
+      columns.next();
+      const Span x = span_of<Edge::wrap_x>(columns.start, columns.end, sw);
+      c.add_bilinear_values(at(top, x.index), at(top, x.partner), at(below, x.index), at(below, x.partner), x.frac,
+                            y.frac);
+      for (std::int32_t cx = x.first; cx <= x.last; ++cx) c.add_lerp_values(at(top, cx), at(below, cx), y.frac);
+      for (std::int32_t ry = y.first; ry <= y.last; ++ry) {
+        const std::uint8_t* row = row_at(ry);
+        c.add_lerp_values(at(row, x.index), at(row, x.partner), x.frac);
+        for (std::int32_t cx = x.first; cx <= x.last; ++cx) c.add_value(at(row, cx));
+      }
+      T::store(out, c.result_value());
+    }
+  }
+}
+
+}  // namespace orvik::g::area

@@ -1,0 +1,140 @@
+// Pixel collectors of the averaging scalers: a collector sums the samples of
+// one target pixel channel by channel, in 16.16 fixed point and in the
+// channels' own widths, and hands back their mean as a pixel of the format.
+//
+// One class template serves all sixteen collectors; the four names select
+// it by alpha (three or four channels) and key kind:
+//   RGBCollector<F>, RGBACollector<F>          every pixel counts;
+//   RGBCollectorVoid<F>, RGBACollectorVoid<F>  pixels equal to the key (on
+//     the bits the format compares) add nothing, and in an interpolation a
+//     key pixel gives its weight to its partner, so the key never bleeds.
+#pragma once
+#include <cstdint>
+
+#include "img/pixel_format.h"
+
+namespace orvik::g {
+
+template <class F, bool Keyed>
+class PelCollector final {
+  using T = PelTraits<F>;
+
+ public:
+  static constexpr int channels = T::has_alpha ? 4 : 3;  // red, green, blue (, alpha)
+  static constexpr std::uint32_t one = 65536;           // the weight of a whole sample
+
+  PelCollector() requires(!Keyed) = default;
+  // key: a native pixel of F.
+  explicit PelCollector(std::uint32_t key) requires Keyed : key(key & T::pixel_mask) {}
+  PelCollector(const PelCollector&) = default;
+  PelCollector& operator=(const PelCollector&) = default;
+  virtual ~PelCollector() = default;
+
+  // One whole pixel.
+  void add(const F& p) { add_value(T::load(&p)); }
+  // One sample between p0 and its partner p1 (same row or column); f is the
+  // partner's weight, 0 to 65535.
+  void add_lerp(const F& p0, const F& p1, std::uint32_t f) { add_lerp_values(T::load(&p0), T::load(&p1), f); }
+  // One sample between p00, p01 (the pixel to its right) and the pixels
+  // below them, p10 and p11; fx weighs the right pair, fy the lower one.
+  void add_bilinear(const F& p00, const F& p01, const F& p10, const F& p11, std::uint32_t fx, std::uint32_t fy) {
+    add_bilinear_values(T::load(&p00), T::load(&p01), T::load(&p10), T::load(&p11), fx, fy);
+  }
+  // The mean of the samples since the last result, truncated, and empties
+  // the collector. A keyed collector without samples gives its key.
+  F result() {
+    F out;
+    T::store(&out, result_value());
+    return out;
+  }
+
+  // The same on native values (the low bytes of a pixel of F).
+  void add_value(std::uint32_t p) {
+    if (is_key(p)) return;
+    for (int c = 0; c < channels; ++c) sum[c] += std::int64_t(channel(p, c)) << 16;
+    ++count;
+  }
+  void add_lerp_values(std::uint32_t p0, std::uint32_t p1, std::uint32_t f) {
+    if constexpr (Keyed) {
+      const bool k0 = is_key(p0), k1 = is_key(p1);
+      if (k0 && k1) return;
+      if (k0) f = one;
+      else if (k1) f = 0;
+    }
+    for (int c = 0; c < channels; ++c) sum[c] += mix(channel(p0, c), channel(p1, c), f);
+    ++count;
+  }
+  void add_bilinear_values(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10, std::uint32_t p11,
+                           std::uint32_t fx, std::uint32_t fy) {
+    std::uint32_t fxt = fx, fxb = fx;
+    if constexpr (Keyed) {
+      const bool upper_void = is_key(p00) && is_key(p01);
+      if (upper_void) fy = one;
+      else if (is_key(p00)) fxt = one;
+      else if (is_key(p01)) fxt = 0;
+      if (is_key(p10) && is_key(p11)) {
+        if (upper_void) return;
+        fy = 0;
+      } else if (is_key(p10)) {
+        fxb = one;
+      } else if (is_key(p11)) {
+        fxb = 0;
+      }
+    }
+    for (int c = 0; c < channels; ++c) {
+      const std::uint32_t upper = mix(channel(p00, c), channel(p01, c), fxt);
+      const std::uint32_t lower = mix(channel(p10, c), channel(p11, c), fxb);
+      sum[c] += (std::int64_t(upper) * (one - fy) + std::int64_t(lower) * fy) >> 16;
+    }
+    ++count;
+  }
+  std::uint32_t result_value() {
+    if constexpr (Keyed) {
+      if (count == 0) return key;
+    }
+    std::uint32_t out = 0;
+    for (int c = 0; c < channels; ++c) {
+      out |= std::uint32_t((sum[c] / count) >> 16) << shift(c);
+      sum[c] = 0;
+    }
+    count = 0;
+    return out;
+  }
+
+  // Whether p is the key on the bits F compares; never for an unkeyed
+  // collector.
+  bool is_key(std::uint32_t p) const {
+    if constexpr (Keyed)
+      return ((p ^ key) & T::key_mask) == 0;
+    else
+      return false;
+  }
+
+  // Channel c (0 red, 1 green, 2 blue, 3 alpha) of p and its bit position.
+  static constexpr int shift(int c) { return c == 0 ? T::r_shift : c == 1 ? T::g_shift : c == 2 ? T::b_shift : T::a_shift; }
+  static constexpr int bits(int c) { return c == 0 ? T::r_bits : c == 1 ? T::g_bits : c == 2 ? T::b_bits : T::a_bits; }
+  static constexpr std::uint32_t channel(std::uint32_t p, int c) { return (p >> shift(c)) & low_bits(bits(c)); }
+  // v0 and v1 weighed 65536 - f and f: at most 255 * 65536, 32 bits.
+  static constexpr std::uint32_t mix(std::uint32_t v0, std::uint32_t v1, std::uint32_t f) {
+    return v1 * f + v0 * (one - f);
+  }
+
+  std::int64_t sum[channels] = {};  // red, green, blue (, alpha) in 16.16
+  std::int32_t count = 0;           // samples since the last result
+  std::uint32_t key = 0;            // keyed collectors: the key, a pixel of F
+};
+
+template <class F>
+  requires(!PelTraits<F>::has_alpha)
+using RGBCollector = PelCollector<F, false>;
+template <class F>
+  requires PelTraits<F>::has_alpha
+using RGBACollector = PelCollector<F, false>;
+template <class F>
+  requires(!PelTraits<F>::has_alpha)
+using RGBCollectorVoid = PelCollector<F, true>;
+template <class F>
+  requires PelTraits<F>::has_alpha
+using RGBACollectorVoid = PelCollector<F, true>;
+
+}  // namespace orvik::g

@@ -1,0 +1,52 @@
+// The nearest scalers: a running 16.16 position per axis; a target row whose
+// source row is the one of the row before is a copy of that target row.
+#include "img/scale_nearest.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "img/pixel_format.h"
+
+namespace orvik::g {
+namespace {
+
+constexpr std::int32_t max_source_side = 32767;  // S * 65536 fits an int
+
+template <int Bytes>
+void nearest_row(std::uint8_t* out, const std::uint8_t* row, std::int32_t width, std::int32_t step) {
+  std::int32_t x = step / 2;
+  for (std::int32_t i = 0; i < width; ++i, x += step, out += Bytes)
+    PelStorage<Bytes>::store(out, PelStorage<Bytes>::load(row + std::ptrdiff_t(x >> 16) * Bytes));
+}
+
+template <int Bytes>
+void scale_nearest(std::uint8_t* target, std::int32_t target_pitch, std::int32_t tw, std::int32_t th,
+                   const std::uint8_t* source, std::int32_t source_pitch, std::int32_t sw, std::int32_t sh) {
+  if (tw < 1 || th < 1 || sw < 1 || sh < 1 || sw > max_source_side || sh > max_source_side) return;
+  const std::int32_t step_x = (sw << 16) / tw, step_y = (sh << 16) / th;
+  const std::uint8_t* previous = nullptr;
+  std::int32_t y = step_y / 2;
+  for (std::int32_t j = 0; j < th; ++j, y += step_y) {
+    std::uint8_t* out = target + std::ptrdiff_t(j) * target_pitch;
+    const std::uint8_t* row = source + std::ptrdiff_t(y >> 16) * source_pitch;
+    if (row == previous)
+      std::memmove(out, out - target_pitch, std::size_t(tw) * Bytes);
+    else
+      nearest_row<Bytes>(out, row, tw, step_x);
+    previous = row;
+  }
+}
+
+}  // namespace
+
+#define ORVIK_G_DEFINE_NEAREST(bits, bytes)                                                                    \
+  void scale_nearest_##bits(std::uint8_t* target, std::int32_t target_pitch, std::int32_t target_width,       \
+                            std::int32_t target_height, const std::uint8_t* source, std::int32_t source_pitch, \
+                            std::int32_t source_width, std::int32_t source_height) {                          \
+    scale_nearest<bytes>(target, target_pitch, target_width, target_height, source, source_pitch, source_width, \
+                         source_height);                                                                      \
+  }
+ORVIK_G_NEAREST_SCALERS(ORVIK_G_DEFINE_NEAREST)
+#undef ORVIK_G_DEFINE_NEAREST
+
+}  // namespace orvik::g
