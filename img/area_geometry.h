@@ -52,7 +52,7 @@ class Footprints {
         remainder_((std::uint32_t(extent) << 16) % count_) {}
 
   // Moves to the next footprint (the first after construction).
-  void next() {
+  [[gnu::always_inline]] void next() {
     start = end;
     end += quotient_;
     carry_ += remainder_;
@@ -80,7 +80,7 @@ struct Span {
 };
 
 template <bool Wrap>
-constexpr Span span_of(std::uint32_t start, std::uint32_t end, std::int32_t size) {
+[[gnu::always_inline]] constexpr Span span_of(std::uint32_t start, std::uint32_t end, std::int32_t size) {
   Span s{};
   s.index = std::int32_t(start >> 16);
   s.frac = start & 0xFFFF;

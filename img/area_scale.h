@@ -6,13 +6,16 @@
 //   sample path: the corner of the footprint (bilinear), the whole columns
 //     along its top edge (lerp in y), the whole rows down its left column
 //     (lerp in x) and every whole position inside it (the pixel itself).
-// scale_average runs the fast paths that apply (area_fast.h) and falls back
-// to scale_generic, which follows the definition sample by sample.
+// scale_average runs the first fast path of its table that serves the sizes
+// and falls back to scale_generic, which follows the definition sample by
+// sample.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "img/area_geometry.h"
+#include "img/area_separable.h"
 #include "img/collector.h"
 #include "img/edge_sample.h"
 
@@ -74,6 +77,40 @@ void scale_generic(std::uint8_t* target, std::int32_t target_pitch, std::int32_t
       T::store(out, c.result_value());
     }
   }
+}
+
+// A fast path: whether it serves a geometry, and its run (sizes checked).
+struct FastPath {
+  bool (*serves)(const Geometry& g);
+  void (*run)(std::uint8_t* target, std::int32_t target_pitch, std::int32_t tw, std::int32_t th,
+              const std::uint8_t* source, std::int32_t source_pitch, std::int32_t sw, std::int32_t sh,
+              std::uint32_t key, const Geometry& g);
+};
+
+template <class F, class Edge>
+void run_separable(std::uint8_t* target, std::int32_t target_pitch, std::int32_t tw, std::int32_t th,
+                   const std::uint8_t* source, std::int32_t source_pitch, std::int32_t sw, std::int32_t sh,
+                   std::uint32_t, const Geometry& g) {
+  SeparableScaler<F, Edge>(target, target_pitch, tw, th, source, source_pitch, sw, sh, g).run();
+}
+
+// The fast paths by key kind, tried in order.
+template <class F, class Edge, bool Keyed>
+inline constexpr std::array<FastPath, 0> fast_paths{};
+template <class F, class Edge>
+inline constexpr std::array fast_paths<F, Edge, false> = {
+    FastPath{SeparableScaler<F, Edge>::fits, run_separable<F, Edge>},
+};
+
+template <class F, class Edge, bool Keyed>
+void scale_average(std::uint8_t* target, std::int32_t target_pitch, std::int32_t tw, std::int32_t th,
+                   const std::uint8_t* source, std::int32_t source_pitch, std::int32_t sw, std::int32_t sh,
+                   std::uint32_t key) {
+  if (!sizes_ok(tw, th, sw, sh)) return;
+  const Geometry g = geometry_of<Edge>(tw, th, sw, sh);
+  for (const FastPath& path : fast_paths<F, Edge, Keyed>)
+    if (path.serves(g)) return path.run(target, target_pitch, tw, th, source, source_pitch, sw, sh, key, g);
+  scale_generic<F, Edge, Keyed>(target, target_pitch, tw, th, source, source_pitch, sw, sh, key);
 }
 
 }  // namespace orvik::g::area

@@ -9,11 +9,47 @@
 //     the bits the format compares) add nothing, and in an interpolation a
 //     key pixel gives its weight to its partner, so the key never bleeds.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "img/pixel_format.h"
 
 namespace orvik::g {
+
+// fn(std::integral_constant<int, c>) for c = 0 to N - 1, written out.
+template <int N, class Fn>
+[[gnu::always_inline]] inline void for_channels(Fn&& fn) {
+  [&]<int... C>(std::integer_sequence<int, C...>) {
+    (fn(std::integral_constant<int, C>{}), ...);
+  }(std::make_integer_sequence<int, N>{});
+}
+
+// The mean of count samples from their 16.16 sum, (sum / count) >> 16: a
+// shift when count is a power of two, else a product with the reciprocal
+// corrected to the exact quotient.
+class SampleMean {
+ public:
+  [[gnu::always_inline]] explicit SampleMean(std::int32_t count) : divisor_(std::int64_t(count) << 16) {
+    if ((count & (count - 1)) == 0) shift_ = 16 + std::countr_zero(std::uint32_t(count));
+    else inverse_ = 1.0 / double(divisor_);
+  }
+  // sum >= 0.
+  [[gnu::always_inline]] std::uint32_t operator()(std::int64_t sum) const {
+    if (shift_) return std::uint32_t(sum >> shift_);
+    std::int64_t q = std::int64_t(double(sum) * inverse_);
+    const std::int64_t r = sum - q * divisor_;
+    if (r < 0) --q;
+    else if (r >= divisor_) ++q;
+    return std::uint32_t(q);
+  }
+
+ private:
+  std::int64_t divisor_;
+  int shift_ = 0;
+  double inverse_ = 0;
+};
 
 template <class F, bool Keyed>
 class PelCollector final {
@@ -49,22 +85,22 @@ class PelCollector final {
   }
 
   // The same on native values (the low bytes of a pixel of F).
-  void add_value(std::uint32_t p) {
+  [[gnu::always_inline]] void add_value(std::uint32_t p) {
     if (is_key(p)) return;
-    for (int c = 0; c < channels; ++c) sum[c] += std::int64_t(channel(p, c)) << 16;
+    for_channels<channels>([&](auto c) { sum[c] += std::int64_t(channel(p, c)) << 16; });
     ++count;
   }
-  void add_lerp_values(std::uint32_t p0, std::uint32_t p1, std::uint32_t f) {
+  [[gnu::always_inline]] void add_lerp_values(std::uint32_t p0, std::uint32_t p1, std::uint32_t f) {
     if constexpr (Keyed) {
       const bool k0 = is_key(p0), k1 = is_key(p1);
       if (k0 && k1) return;
       if (k0) f = one;
       else if (k1) f = 0;
     }
-    for (int c = 0; c < channels; ++c) sum[c] += mix(channel(p0, c), channel(p1, c), f);
+    for_channels<channels>([&](auto c) { sum[c] += mix(channel(p0, c), channel(p1, c), f); });
     ++count;
   }
-  void add_bilinear_values(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10, std::uint32_t p11,
+  [[gnu::always_inline]] void add_bilinear_values(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10, std::uint32_t p11,
                            std::uint32_t fx, std::uint32_t fy) {
     std::uint32_t fxt = fx, fxb = fx;
     if constexpr (Keyed) {
@@ -81,22 +117,21 @@ class PelCollector final {
         fxb = 0;
       }
     }
-    for (int c = 0; c < channels; ++c) {
+    for_channels<channels>([&](auto c) {
       const std::uint32_t upper = mix(channel(p00, c), channel(p01, c), fxt);
       const std::uint32_t lower = mix(channel(p10, c), channel(p11, c), fxb);
       sum[c] += (std::int64_t(upper) * (one - fy) + std::int64_t(lower) * fy) >> 16;
-    }
+    });
     ++count;
   }
-  std::uint32_t result_value() {
-    if constexpr (Keyed) {
-      if (count == 0) return key;
-    }
+  [[gnu::always_inline]] std::uint32_t result_value() {
+    if (count == 0) return Keyed ? key : 0;
+    const SampleMean mean(count);
     std::uint32_t out = 0;
-    for (int c = 0; c < channels; ++c) {
-      out |= std::uint32_t((sum[c] / count) >> 16) << shift(c);
+    for_channels<channels>([&](auto c) {
+      out |= mean(sum[c]) << shift(c);
       sum[c] = 0;
-    }
+    });
     count = 0;
     return out;
   }

@@ -13,10 +13,21 @@ namespace {
 constexpr std::int32_t max_source_side = 32767;  // S * 65536 fits an int
 
 template <int Bytes>
+[[gnu::always_inline]] inline void copy_pel(std::uint8_t* out, const std::uint8_t* row, std::int32_t x) {
+  PelStorage<Bytes>::store(out, PelStorage<Bytes>::load(row + std::ptrdiff_t(x >> 16) * Bytes));
+}
+
+// Four pixels a round, their positions apart from the running sum.
+template <int Bytes>
 void nearest_row(std::uint8_t* out, const std::uint8_t* row, std::int32_t width, std::int32_t step) {
-  std::int32_t x = step / 2;
-  for (std::int32_t i = 0; i < width; ++i, x += step, out += Bytes)
-    PelStorage<Bytes>::store(out, PelStorage<Bytes>::load(row + std::ptrdiff_t(x >> 16) * Bytes));
+  std::int32_t x = step / 2, i = 0;
+  for (; i + 4 <= width; i += 4, x += 4 * step, out += 4 * Bytes) {
+    copy_pel<Bytes>(out, row, x);
+    copy_pel<Bytes>(out + Bytes, row, x + step);
+    copy_pel<Bytes>(out + 2 * Bytes, row, x + 2 * step);
+    copy_pel<Bytes>(out + 3 * Bytes, row, x + 3 * step);
+  }
+  for (; i < width; ++i, x += step, out += Bytes) copy_pel<Bytes>(out, row, x);
 }
 
 template <int Bytes>
