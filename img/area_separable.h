@@ -136,12 +136,15 @@ class SeparableScaler {
       const Taps& t = cols_[i];
       const std::uint32_t p0 = at(t.index), p1 = at(t.partner);
       std::uint32_t s[channels];
-      for_channels<channels>([&](auto c) { s[c] = channel(p0, c) * (area::one - t.frac) + channel(p1, c) * t.frac; });
+      ORVIK_G_UNROLL
+      for (int c = 0; c < channels; ++c) s[c] = channel(p0, c) * (area::one - t.frac) + channel(p1, c) * t.frac;
       for (std::int32_t x = t.first; x <= t.last; ++x) {
         const std::uint32_t p = at(x);
-        for_channels<channels>([&](auto c) { s[c] += channel(p, c) << 16; });
+        ORVIK_G_UNROLL
+        for (int c = 0; c < channels; ++c) s[c] += channel(p, c) << 16;
       }
-      for_channels<channels>([&](auto c) { h_[slot][i][c] = s[c]; });
+      ORVIK_G_UNROLL
+      for (int c = 0; c < channels; ++c) h_[slot][i][c] = s[c];
     }
     return h_[slot];
   }
@@ -152,17 +155,20 @@ class SeparableScaler {
       const Sums& below = h(y.partner);
       const std::uint64_t w0 = area::one - y.frac, w1 = y.frac;
       for (int i = 0; i < count_; ++i)
-        for_channels<channels>([&](auto c) { acc_[i][c] = top[i][c] * w0 + below[i][c] * w1; });
+        ORVIK_G_UNROLL
+        for (int c = 0; c < channels; ++c) acc_[i][c] = top[i][c] * w0 + below[i][c] * w1;
     }
     for (std::int32_t r = y.first; r <= y.last; ++r) {
       const Sums& row = h(r);
       for (int i = 0; i < count_; ++i)
-        for_channels<channels>([&](auto c) { acc_[i][c] += std::uint64_t(row[i][c]) << 16; });
+        ORVIK_G_UNROLL
+        for (int c = 0; c < channels; ++c) acc_[i][c] += std::uint64_t(row[i][c]) << 16;
     }
     for (int i = 0; i < count_; ++i, out += T::bytes) {
       const WideMean mean(cols_[i].samples * y.samples);
       std::uint32_t p = 0;
-      for_channels<channels>([&](auto c) { p |= mean(acc_[i][c]) << shift(c); });
+      ORVIK_G_UNROLL
+      for (int c = 0; c < channels; ++c) p |= mean(acc_[i][c]) << shift(c);
       T::store(out, p);
     }
   }

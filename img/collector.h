@@ -11,20 +11,13 @@
 #pragma once
 #include <bit>
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
 #include "img/pixel_format.h"
 
 namespace orvik::g {
 
-// fn(std::integral_constant<int, c>) for c = 0 to N - 1, written out.
-template <int N, class Fn>
-[[gnu::always_inline]] inline void for_channels(Fn&& fn) {
-  [&]<int... C>(std::integer_sequence<int, C...>) {
-    (fn(std::integral_constant<int, C>{}), ...);
-  }(std::make_integer_sequence<int, N>{});
-}
+// Written out in full: the loops over a pixel's channels.
+#define ORVIK_G_UNROLL _Pragma("GCC unroll 4")
 
 // The mean of count samples from their 16.16 sum, (sum / count) >> 16: a
 // shift when count is a power of two, else a product with the reciprocal
@@ -87,7 +80,8 @@ class PelCollector final {
   // The same on native values (the low bytes of a pixel of F).
   [[gnu::always_inline]] void add_value(std::uint32_t p) {
     if (is_key(p)) return;
-    for_channels<channels>([&](auto c) { sum[c] += std::int64_t(channel(p, c)) << 16; });
+    ORVIK_G_UNROLL
+    for (int c = 0; c < channels; ++c) sum[c] += std::int64_t(channel(p, c)) << 16;
     ++count;
   }
   [[gnu::always_inline]] void add_lerp_values(std::uint32_t p0, std::uint32_t p1, std::uint32_t f) {
@@ -97,7 +91,8 @@ class PelCollector final {
       if (k0) f = one;
       else if (k1) f = 0;
     }
-    for_channels<channels>([&](auto c) { sum[c] += mix(channel(p0, c), channel(p1, c), f); });
+    ORVIK_G_UNROLL
+    for (int c = 0; c < channels; ++c) sum[c] += mix(channel(p0, c), channel(p1, c), f);
     ++count;
   }
   [[gnu::always_inline]] void add_bilinear_values(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10, std::uint32_t p11,
@@ -117,21 +112,23 @@ class PelCollector final {
         fxb = 0;
       }
     }
-    for_channels<channels>([&](auto c) {
+    ORVIK_G_UNROLL
+    for (int c = 0; c < channels; ++c) {
       const std::uint32_t upper = mix(channel(p00, c), channel(p01, c), fxt);
       const std::uint32_t lower = mix(channel(p10, c), channel(p11, c), fxb);
       sum[c] += (std::int64_t(upper) * (one - fy) + std::int64_t(lower) * fy) >> 16;
-    });
+    }
     ++count;
   }
   [[gnu::always_inline]] std::uint32_t result_value() {
     if (count == 0) return Keyed ? key : 0;
     const SampleMean mean(count);
     std::uint32_t out = 0;
-    for_channels<channels>([&](auto c) {
+    ORVIK_G_UNROLL
+    for (int c = 0; c < channels; ++c) {
       out |= mean(sum[c]) << shift(c);
       sum[c] = 0;
-    });
+    }
     count = 0;
     return out;
   }

@@ -13,14 +13,17 @@ namespace {
 constexpr std::int32_t max_source_side = 32767;  // S * 65536 fits an int
 
 template <int Bytes>
-[[gnu::always_inline]] inline void copy_pel(std::uint8_t* out, const std::uint8_t* row, std::int32_t x) {
+[[gnu::always_inline]] inline void copy_pel(std::uint8_t* out, const std::uint8_t* row, std::uint32_t x) {
   PelStorage<Bytes>::store(out, PelStorage<Bytes>::load(row + std::ptrdiff_t(x >> 16) * Bytes));
 }
 
-// Four pixels a round, their positions apart from the running sum.
+// Four pixels a round, their positions apart from the running sum. The
+// sums stay below S * 65536 + step / 2 < 2^32 where a pixel is read; the
+// step past the last one may pass 2^31, so they are unsigned.
 template <int Bytes>
-void nearest_row(std::uint8_t* out, const std::uint8_t* row, std::int32_t width, std::int32_t step) {
-  std::int32_t x = step / 2, i = 0;
+void nearest_row(std::uint8_t* out, const std::uint8_t* row, std::int32_t width, std::uint32_t step) {
+  std::uint32_t x = step / 2;
+  std::int32_t i = 0;
   for (; i + 4 <= width; i += 4, x += 4 * step, out += 4 * Bytes) {
     copy_pel<Bytes>(out, row, x);
     copy_pel<Bytes>(out + Bytes, row, x + step);
@@ -34,9 +37,9 @@ template <int Bytes>
 void scale_nearest(std::uint8_t* target, std::int32_t target_pitch, std::int32_t tw, std::int32_t th,
                    const std::uint8_t* source, std::int32_t source_pitch, std::int32_t sw, std::int32_t sh) {
   if (tw < 1 || th < 1 || sw < 1 || sh < 1 || sw > max_source_side || sh > max_source_side) return;
-  const std::int32_t step_x = (sw << 16) / tw, step_y = (sh << 16) / th;
+  const std::uint32_t step_x = std::uint32_t((sw << 16) / tw), step_y = std::uint32_t((sh << 16) / th);
   const std::uint8_t* previous = nullptr;
-  std::int32_t y = step_y / 2;
+  std::uint32_t y = step_y / 2;
   for (std::int32_t j = 0; j < th; ++j, y += step_y) {
     std::uint8_t* out = target + std::ptrdiff_t(j) * target_pitch;
     const std::uint8_t* row = source + std::ptrdiff_t(y >> 16) * source_pitch;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -281,36 +282,35 @@ TEST(Resize, RefusedSizesChangeNothing) {
   EXPECT_EQ(empty.width, 4);
 }
 
-// 1 x 1 to 4096 x 4096 and back, in every mode.
+// 1 x 1 to 4096 x 4096 and back (the wrapped modes take the same paths as
+// clamp at these sizes; the model tests cover them).
 TEST(Resize, LargestEnlargementAndReduction) {
-  for (int mode = 0; mode <= 4; ++mode) {
+  for (g::ResampleMode mode : {g::resample_nearest, g::resample_clamp}) {
     g::ImageRow dot;
     dot.create(1, 1, g::PelFmt(g::fmt_rgbx8888));
     img_test::store(dot.bits, 4, 0x00345678);
-    dot.resize(4096, 4096, g::ResampleMode(mode));
+    dot.resize(4096, 4096, mode);
     ASSERT_EQ(dot.width, 4096);
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < std::size_t(4096) * 4096; ++i)
-      wrong += img_test::load(dot.bits + 4 * i, 4) != 0x00345678;
-    EXPECT_EQ(wrong, 0u) << mode;
+    std::vector<std::uint8_t> row(4096 * 4);
+    for (int x = 0; x < 4096; ++x) img_test::store(&row[std::size_t(4 * x)], 4, 0x00345678);
+    int wrong = 0;
+    for (int y = 0; y < 4096; ++y) wrong += std::memcmp(dot.bits + std::size_t(y) * dot.pitch, row.data(), row.size()) != 0;
+    EXPECT_EQ(wrong, 0) << mode;
   }
   // A 4096 x 4096 picture whose red is x & 255, green y & 255 and blue
   // 7: every channel's mean is 127.5, truncated.
   g::ImageRow big;
   big.create(4096, 4096, g::PelFmt(g::fmt_rgb888));
-  for (int y = 0; y < 4096; ++y)
-    for (int x = 0; x < 4096; ++x) {
-      std::uint8_t* p = big.bits + std::size_t(y) * big.pitch + 3 * x;
-      p[0] = 7;
-      p[1] = std::uint8_t(y);
-      p[2] = std::uint8_t(x);
-    }
-  for (int mode = 1; mode <= 4; ++mode) {
-    g::ImageRow one;
-    one.resize_from(big, 1, 1, g::ResampleMode(mode));
-    EXPECT_EQ(pixels(one), std::vector<std::uint32_t>{0x7F7F07}) << mode;
+  for (int x = 0; x < 4096; ++x) {
+    big.bits[3 * x] = 7;
+    big.bits[3 * x + 2] = std::uint8_t(x);
   }
-  g::ImageRow corner;
+  for (int y = 1; y < 4096; ++y) std::memcpy(big.bits + std::size_t(y) * big.pitch, big.bits, std::size_t(big.pitch));
+  for (int y = 0; y < 4096; ++y)
+    for (int x = 0; x < 4096; ++x) big.bits[std::size_t(y) * big.pitch + 3 * x + 1] = std::uint8_t(y);
+  g::ImageRow one, corner;
+  one.resize_from(big, 1, 1, g::resample_clamp);
+  EXPECT_EQ(pixels(one), std::vector<std::uint32_t>{0x7F7F07});
   corner.resize_from(big, 1, 1, g::resample_nearest);
   EXPECT_EQ(pixels(corner), std::vector<std::uint32_t>{0x000007});  // pixel (2048, 2048)
 }
