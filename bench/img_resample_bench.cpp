@@ -16,6 +16,7 @@
 
 #include "img/image_row.h"
 #include "img/resample.h"
+#include "img_formats.h"
 
 namespace g = orvik::g;
 
@@ -23,15 +24,14 @@ namespace {
 
 struct Format {
   const char* name;
-  g::PelFmtId ours;
-  pixman_format_code_t pixman;
+  img_bench::Format pixel;
   int stb_channels;  // 0: stb has no form of it
 };
 
 const Format kFormats[] = {
-    {"Rgb888", g::fmt_rgb888, PIXMAN_r8g8b8, 3},
-    {"Rgbx8888", g::fmt_rgbx8888, PIXMAN_x8r8g8b8, 4},
-    {"Rgb565", g::fmt_rgb565, PIXMAN_r5g6b5, 0},
+    {"Rgb888", img_bench::k888, 3},
+    {"Rgbx8888", img_bench::kX8888, 4},
+    {"Rgb565", img_bench::k565, 0},
 };
 
 struct Sizes {
@@ -39,8 +39,7 @@ struct Sizes {
 };
 const Sizes kSizes[] = {{800, 600, 1024, 768}, {800, 600, 400, 300}, {64, 64, 37, 53}, {256, 256, 32, 32}};
 
-// Rows padded to 4 bytes, as pixman wants them.
-int stride_of(const Format& f, int w) { return (g::pel_bytes(f.ours) * w + 3) & ~3; }
+int stride_of(const Format& f, int w) { return img_bench::stride_of(f.pixel.ours, w); }
 
 // A picture with smooth areas and edges, the same for every contender.
 std::vector<std::uint32_t> picture(const Format& f, int w, int h) {
@@ -60,11 +59,11 @@ void set_rate(benchmark::State& state, const Sizes& z) {
 void ours(benchmark::State& state, Format f, Sizes z, g::ResampleMode mode) {
   std::vector<std::uint32_t> src_mem = picture(f, z.sw, z.sh);
   std::vector<std::uint32_t> dst_mem(std::size_t(stride_of(f, z.tw)) * z.th / 4 + 1);
-  g::ImageRow src(z.sw, z.sh, g::PelFmt(f.ours), src_mem.data(), stride_of(f, z.sw));
-  g::ImageRow dst(z.tw, z.th, g::PelFmt(f.ours), dst_mem.data(), stride_of(f, z.tw));
+  g::ImageRow src(z.sw, z.sh, g::PelFmt(f.pixel.ours), src_mem.data(), stride_of(f, z.sw));
+  g::ImageRow dst(z.tw, z.th, g::PelFmt(f.pixel.ours), dst_mem.data(), stride_of(f, z.tw));
   g::Image::Lock target(dst, nullptr, g::lock_write), source(src, nullptr, g::lock_read);
   for (auto _ : state) {
-    g::resample_unkeyed(target, source, z.tw, z.th, z.sw, z.sh, mode, f.ours, 0);
+    g::resample_unkeyed(target, source, z.tw, z.th, z.sw, z.sh, mode, f.pixel.ours, 0);
     benchmark::DoNotOptimize(dst_mem.data());
     benchmark::ClobberMemory();
   }
@@ -74,8 +73,8 @@ void ours(benchmark::State& state, Format f, Sizes z, g::ResampleMode mode) {
 void pixman(benchmark::State& state, Format f, Sizes z, g::ResampleMode mode) {
   std::vector<std::uint32_t> src_mem = picture(f, z.sw, z.sh);
   std::vector<std::uint32_t> dst_mem(std::size_t(stride_of(f, z.tw)) * z.th / 4 + 1);
-  pixman_image_t* src = pixman_image_create_bits(f.pixman, z.sw, z.sh, src_mem.data(), stride_of(f, z.sw));
-  pixman_image_t* dst = pixman_image_create_bits(f.pixman, z.tw, z.th, dst_mem.data(), stride_of(f, z.tw));
+  pixman_image_t* src = pixman_image_create_bits(f.pixel.pixman, z.sw, z.sh, src_mem.data(), stride_of(f, z.sw));
+  pixman_image_t* dst = pixman_image_create_bits(f.pixel.pixman, z.tw, z.th, dst_mem.data(), stride_of(f, z.tw));
   const pixman_fixed_t sx = pixman_double_to_fixed(double(z.sw) / z.tw);
   const pixman_fixed_t sy = pixman_double_to_fixed(double(z.sh) / z.th);
   pixman_transform_t t;

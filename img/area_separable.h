@@ -54,42 +54,17 @@ struct Taps {
   return t;
 }
 
-// floor(sum / (samples * 2^32)) for sum >= 0: a shift for a power of two,
-// else a product with the reciprocal corrected to the exact quotient.
-class WideMean {
- public:
-  explicit WideMean(std::uint32_t samples) : divisor_(std::uint64_t(samples) << 32) {
-    if ((samples & (samples - 1)) == 0) shift_ = 32 + std::countr_zero(samples);
-    else inverse_ = 1.0 / double(divisor_);
-  }
-  [[gnu::always_inline]] std::uint32_t operator()(std::uint64_t sum) const {
-    if (shift_) return std::uint32_t(sum >> shift_);
-    std::uint64_t q = std::uint64_t(double(sum) * inverse_);
-    if (q * divisor_ > sum) --q;
-    else if (sum - q * divisor_ >= divisor_) ++q;
-    return std::uint32_t(q);
-  }
-
- private:
-  std::uint64_t divisor_;
-  int shift_ = 0;
-  double inverse_ = 0;
-};
-
 template <class F, class Edge>
 class SeparableScaler {
   using T = PelTraits<F>;
-  static constexpr int channels = T::has_alpha ? 4 : 3;
+  static constexpr int channels = Channels<F>::count;
   static constexpr int chunk = 256;
   // A row's taps of one column sum to at most (1 + wholes) * 65536 times the
   // channel's largest value; below 2^32 for up to 256 taps of 8 bits.
   static constexpr std::uint32_t max_column_samples = 256;
 
-  static constexpr int shift(int c) { return c == 0 ? T::r_shift : c == 1 ? T::g_shift : c == 2 ? T::b_shift : T::a_shift; }
-  static constexpr std::uint32_t mask(int c) {
-    return low_bits(c == 0 ? T::r_bits : c == 1 ? T::g_bits : c == 2 ? T::b_bits : T::a_bits);
-  }
-  [[gnu::always_inline]] static std::uint32_t channel(std::uint32_t p, int c) { return (p >> shift(c)) & mask(c); }
+  static constexpr int shift(int c) { return Channels<F>::shift(c); }
+  static constexpr std::uint32_t channel(std::uint32_t p, int c) { return Channels<F>::get(p, c); }
 
  public:
   // Whether the footprints are narrow enough.
@@ -165,7 +140,7 @@ class SeparableScaler {
         for (int c = 0; c < channels; ++c) acc_[i][c] += std::uint64_t(row[i][c]) << 16;
     }
     for (int i = 0; i < count_; ++i, out += T::bytes) {
-      const WideMean mean(cols_[i].samples * y.samples);
+      const FixedMean<32> mean(cols_[i].samples * y.samples);
       std::uint32_t p = 0;
       ORVIK_G_UNROLL
       for (int c = 0; c < channels; ++c) p |= mean(acc_[i][c]) << shift(c);

@@ -19,27 +19,37 @@ namespace orvik::g {
 // Written out in full: the loops over a pixel's channels.
 #define ORVIK_G_UNROLL _Pragma("GCC unroll 4")
 
-// The mean of count samples from their 16.16 sum, (sum / count) >> 16: a
-// shift when count is a power of two, else a product with the reciprocal
-// corrected to the exact quotient.
-class SampleMean {
+// The channels of format F: red, green, blue and, with alpha, alpha.
+template <class F>
+struct Channels {
+  using T = PelTraits<F>;
+  static constexpr int count = T::has_alpha ? 4 : 3;
+  static constexpr int shift(int c) { return c == 0 ? T::r_shift : c == 1 ? T::g_shift : c == 2 ? T::b_shift : T::a_shift; }
+  static constexpr int bits(int c) { return c == 0 ? T::r_bits : c == 1 ? T::g_bits : c == 2 ? T::b_bits : T::a_bits; }
+  // Channel c of the native pixel p.
+  static constexpr std::uint32_t get(std::uint32_t p, int c) { return (p >> shift(c)) & low_bits(bits(c)); }
+};
+
+// The mean of samples whose sum is held in Bits-bit fixed point,
+// floor(sum / (samples * 2^Bits)): a shift when samples is a power of two,
+// else a product with the reciprocal corrected to the exact quotient.
+template <int Bits>
+class FixedMean {
  public:
-  [[gnu::always_inline]] explicit SampleMean(std::int32_t count) : divisor_(std::int64_t(count) << 16) {
-    if ((count & (count - 1)) == 0) shift_ = 16 + std::countr_zero(std::uint32_t(count));
+  [[gnu::always_inline]] explicit FixedMean(std::uint32_t samples) : divisor_(std::uint64_t(samples) << Bits) {
+    if ((samples & (samples - 1)) == 0) shift_ = Bits + std::countr_zero(samples);
     else inverse_ = 1.0 / double(divisor_);
   }
-  // sum >= 0.
-  [[gnu::always_inline]] std::uint32_t operator()(std::int64_t sum) const {
+  [[gnu::always_inline]] std::uint32_t operator()(std::uint64_t sum) const {
     if (shift_) return std::uint32_t(sum >> shift_);
-    std::int64_t q = std::int64_t(double(sum) * inverse_);
-    const std::int64_t r = sum - q * divisor_;
-    if (r < 0) --q;
-    else if (r >= divisor_) ++q;
+    std::uint64_t q = std::uint64_t(double(sum) * inverse_);
+    if (q * divisor_ > sum) --q;
+    else if (sum - q * divisor_ >= divisor_) ++q;
     return std::uint32_t(q);
   }
 
  private:
-  std::int64_t divisor_;
+  std::uint64_t divisor_;
   int shift_ = 0;
   double inverse_ = 0;
 };
@@ -49,7 +59,7 @@ class PelCollector final {
   using T = PelTraits<F>;
 
  public:
-  static constexpr int channels = T::has_alpha ? 4 : 3;  // red, green, blue (, alpha)
+  static constexpr int channels = Channels<F>::count;
   static constexpr std::uint32_t one = 65536;           // the weight of a whole sample
 
   PelCollector() requires(!Keyed) = default;
@@ -122,11 +132,11 @@ class PelCollector final {
   }
   [[gnu::always_inline]] std::uint32_t result_value() {
     if (count == 0) return Keyed ? key : 0;
-    const SampleMean mean(count);
+    const FixedMean<16> mean{std::uint32_t(count)};
     std::uint32_t out = 0;
     ORVIK_G_UNROLL
     for (int c = 0; c < channels; ++c) {
-      out |= mean(sum[c]) << shift(c);
+      out |= mean(std::uint64_t(sum[c])) << shift(c);
       sum[c] = 0;
     }
     count = 0;
@@ -142,10 +152,8 @@ class PelCollector final {
       return false;
   }
 
-  // Channel c (0 red, 1 green, 2 blue, 3 alpha) of p and its bit position.
-  static constexpr int shift(int c) { return c == 0 ? T::r_shift : c == 1 ? T::g_shift : c == 2 ? T::b_shift : T::a_shift; }
-  static constexpr int bits(int c) { return c == 0 ? T::r_bits : c == 1 ? T::g_bits : c == 2 ? T::b_bits : T::a_bits; }
-  static constexpr std::uint32_t channel(std::uint32_t p, int c) { return (p >> shift(c)) & low_bits(bits(c)); }
+  static constexpr int shift(int c) { return Channels<F>::shift(c); }
+  static constexpr std::uint32_t channel(std::uint32_t p, int c) { return Channels<F>::get(p, c); }
   // v0 and v1 weighed 65536 - f and f: at most 255 * 65536, 32 bits.
   static constexpr std::uint32_t mix(std::uint32_t v0, std::uint32_t v1, std::uint32_t f) {
     return v1 * f + v0 * (one - f);
@@ -156,17 +164,14 @@ class PelCollector final {
   std::uint32_t key = 0;            // keyed collectors: the key, a pixel of F
 };
 
-template <class F>
-  requires(!PelTraits<F>::has_alpha)
-using RGBCollector = PelCollector<F, false>;
-template <class F>
-  requires PelTraits<F>::has_alpha
-using RGBACollector = PelCollector<F, false>;
-template <class F>
-  requires(!PelTraits<F>::has_alpha)
-using RGBCollectorVoid = PelCollector<F, true>;
-template <class F>
-  requires PelTraits<F>::has_alpha
-using RGBACollectorVoid = PelCollector<F, true>;
+// The sixteen collectors by name: X(name, has alpha, keyed).
+#define ORVIK_G_COLLECTORS(X) \
+  X(RGBCollector, false, false) X(RGBACollector, true, false) X(RGBCollectorVoid, false, true) X(RGBACollectorVoid, true, true)
+#define ORVIK_G_COLLECTOR_NAME(name, alpha, keyed) \
+  template <class F>                             \
+    requires(PelTraits<F>::has_alpha == alpha)   \
+  using name = PelCollector<F, keyed>;
+ORVIK_G_COLLECTORS(ORVIK_G_COLLECTOR_NAME)
+#undef ORVIK_G_COLLECTOR_NAME
 
 }  // namespace orvik::g

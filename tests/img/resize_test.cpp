@@ -2,11 +2,11 @@
 // ImageRow::resize / resize_from: same size, in place and from another
 // image, keys, palettes, formats without a scaler, refused sizes, and the
 // largest reductions and enlargements; set_colour_key_rgb.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,14 +22,8 @@ using resample_test::Block;
 
 namespace {
 
-std::string message_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const orvik::Exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
+// Throws orvik::Exception with exactly this text.
+auto throws(const char* text) { return ::testing::ThrowsMessage<orvik::Exception>(::testing::StrEq(text)); }
 
 std::uint32_t mask_of(int bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << 8 * bytes) - 1; }
 
@@ -228,7 +222,7 @@ TEST(Resize, PalettesAndFormatsWithoutScalers) {
   }
   // A keyed 8-bit image cannot be copied with its key: refused, unchanged.
   indexed.set_colour_key(2);
-  EXPECT_EQ(message_of([&] { indexed.resize(2, 1, g::resample_clamp); }), "NOT IMPLEMENTED");
+  EXPECT_THAT([&] { indexed.resize(2, 1, g::resample_clamp); }, throws("NOT IMPLEMENTED"));
   EXPECT_EQ(indexed.width, 4);
   EXPECT_EQ(pixels(indexed), (std::vector<std::uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(indexed.key_flag, 1);
@@ -260,19 +254,17 @@ TEST(Resize, RefusedSizesChangeNothing) {
                {32768, 1, "ImageRow::resize: bad image size 32768x1"},
                {2, 40000, "ImageRow::resize: bad image size 2x40000"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(message_of([&] { row.resize(c.w, c.h, g::resample_clamp); }), c.message);
+    EXPECT_THAT([&] { row.resize(c.w, c.h, g::resample_clamp); }, throws(c.message));
     EXPECT_EQ(pixels(row), before);
   }
   // A source too large to resample, or without pixels.
   std::vector<std::uint8_t> wide(32768 * 3);
   g::ImageRow huge(32768, 1, g::PelFmt(g::fmt_rgb888), wide.data(), 32768 * 3);
-  EXPECT_EQ(message_of([&] { row.resize_from(huge, 2, 1, g::resample_clamp); }),
-            "ImageRow::resize: source: bad image size 32768x1");
+  EXPECT_THAT([&] { row.resize_from(huge, 2, 1, g::resample_clamp); }, throws("ImageRow::resize: source: bad image size 32768x1"));
   EXPECT_EQ(pixels(row), before);
   g::ImageRow empty;
   empty.create(0, 5, g::PelFmt(g::fmt_rgb888));
-  EXPECT_EQ(message_of([&] { row.resize_from(empty, 2, 2, g::resample_nearest); }),
-            "ImageRow::resize: the source has no pixels");
+  EXPECT_THAT([&] { row.resize_from(empty, 2, 2, g::resample_nearest); }, throws("ImageRow::resize: the source has no pixels"));
   EXPECT_EQ(pixels(row), before);
   // An empty target is fine: nothing to write.
   row.resize(0, 3, g::resample_clamp);
