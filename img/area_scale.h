@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "img/area_geometry.h"
+#include "img/area_scalers.h"
 #include "img/area_separable.h"
 #include "img/collector.h"
 #include "img/edge_sample.h"
@@ -114,3 +115,16 @@ void scale_average(std::uint8_t* target, std::int32_t target_pitch, std::int32_t
 }
 
 }  // namespace orvik::g::area
+
+// Defines the eight named scalers of format F (edge modes x key kinds) as
+// instances of scale_average; one file a group of formats.
+#define ORVIK_G_DEFINE_AREA_SCALER(F, E)                                                                      \
+  void scale_##E##_keyed_##F(ORVIK_G_SCALER_ARGS, std::uint32_t key) {                                        \
+    area::scale_average<F, edge::E, true>(target, target_pitch, target_width, target_height, source,          \
+                                          source_pitch, source_width, source_height, key);                    \
+  }                                                                                                           \
+  void scale_##E##_unkeyed_##F(ORVIK_G_SCALER_ARGS) {                                                         \
+    area::scale_average<F, edge::E, false>(target, target_pitch, target_width, target_height, source,         \
+                                           source_pitch, source_width, source_height, 0);                     \
+  }
+#define ORVIK_G_DEFINE_AREA_SCALERS_OF(F) ORVIK_G_EDGE_MODES(ORVIK_G_DEFINE_AREA_SCALER, F)

@@ -12,10 +12,12 @@ namespace orvik::g {
   X(__VA_ARGS__, Rgb888) X(__VA_ARGS__, Rgbx8888) X(__VA_ARGS__, Rgba8888) X(__VA_ARGS__, Rgb565)          \
   X(__VA_ARGS__, Rgbx5551) X(__VA_ARGS__, Rgba5551) X(__VA_ARGS__, Rgbx4444) X(__VA_ARGS__, Rgba4444)
 
+// X(prefix..., edge) for each edge mode of the averaging scalers.
+#define ORVIK_G_EDGE_MODES(X, ...) X(__VA_ARGS__, clamp) X(__VA_ARGS__, wrap_x) X(__VA_ARGS__, wrap_y) X(__VA_ARGS__, wrap_xy)
+
 // X(prefix..., edge, F) for each edge mode and format.
-#define ORVIK_G_RESAMPLE_EDGES(X, ...)                                                             \
-  ORVIK_G_RESAMPLE_FORMATS(X, __VA_ARGS__, clamp) ORVIK_G_RESAMPLE_FORMATS(X, __VA_ARGS__, wrap_x) \
-  ORVIK_G_RESAMPLE_FORMATS(X, __VA_ARGS__, wrap_y) ORVIK_G_RESAMPLE_FORMATS(X, __VA_ARGS__, wrap_xy)
+#define ORVIK_G_FORMATS_AFTER(X, ...) ORVIK_G_RESAMPLE_FORMATS(X, __VA_ARGS__)
+#define ORVIK_G_RESAMPLE_EDGES(X, ...) ORVIK_G_EDGE_MODES(ORVIK_G_FORMATS_AFTER, X, __VA_ARGS__)
 
 // The averaging scalers scale_<edge>_<keyed|unkeyed>_<F>: X(scale, edge, F).
 #define ORVIK_G_AREA_SCALERS(X) ORVIK_G_RESAMPLE_EDGES(X, scale)
