@@ -15,7 +15,8 @@
 // across the chunk's columns once (h, kept for the next target row), and
 // each target row sums the rows of its footprint. Everything lives on the
 // stack; a footprint wider than 256 source pixels leaves the work to the
-// sample-by-sample scaler.
+// sample-by-sample scaler. Footprints of at most one whole pixel per axis
+// (enlargements, halvings) take their whole tap without a loop.
 #pragma once
 #include <algorithm>
 #include <bit>
@@ -80,11 +81,13 @@ class SeparableScaler {
     Footprints columns(g_.extent_x, tw_);
     for (std::int32_t i0 = 0; i0 < tw_; i0 += chunk) {
       count_ = std::min(chunk, tw_ - i0);
+      narrow_ = true;
       for (int i = 0; i < count_; ++i) {
         columns.next();
         cols_[i] = taps_of(columns, g_.box, sw_, Edge::wrap_x);
+        narrow_ = narrow_ && cols_[i].samples <= 2;
       }
-      cached_[0] = cached_[1] = -1;
+      for (Slot& slot : slots_) slot = Slot{};
       Footprints rows(g_.extent_y, th_);
       for (std::int32_t j = 0; j < th_; ++j) {
         rows.next();
@@ -96,16 +99,36 @@ class SeparableScaler {
 
  private:
   using Sums = std::uint32_t[chunk][channels];
+  struct Slot {
+    std::int32_t row = -1;
+    std::uint32_t used = 0;
+  };
 
-  // Source row r reduced across the chunk's columns, computed once while it
-  // stays among the last two rows asked for.
+  // Source row r reduced across the chunk's columns. The last three rows
+  // asked for stay computed, so the rows of one target row (its two start
+  // rows and one whole row) never push each other out.
   const Sums& h(std::int32_t r) {
-    if (cached_[0] == r) return h_[0];
-    if (cached_[1] == r) return h_[1];
-    const int slot = last_ ^ 1;
-    last_ = slot;
-    cached_[slot] = r;
+    int slot = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (slots_[k].row == r) {
+        slots_[k].used = ++clock_;
+        return h_[k];
+      }
+      if (slots_[k].used < slots_[slot].used) slot = k;
+    }
+    slots_[slot] = Slot{r, ++clock_};
     const std::uint8_t* row = source_ + std::ptrdiff_t(r) * source_pitch_;
+    if (narrow_)
+      reduce_row<true>(row, h_[slot]);
+    else
+      reduce_row<false>(row, h_[slot]);
+    return h_[slot];
+  }
+
+  // Narrow: no column has more than one whole tap, which is then read
+  // without a branch (weight 0 on the start pixel when there is none).
+  template <bool Narrow>
+  void reduce_row(const std::uint8_t* row, Sums& out) const {
     auto at = [row](std::int32_t x) { return T::load(row + std::ptrdiff_t(x) * T::bytes); };
     for (int i = 0; i < count_; ++i) {
       const Taps& t = cols_[i];
@@ -113,26 +136,43 @@ class SeparableScaler {
       std::uint32_t s[channels];
       ORVIK_G_UNROLL
       for (int c = 0; c < channels; ++c) s[c] = channel(p0, c) * (area::one - t.frac) + channel(p1, c) * t.frac;
-      for (std::int32_t x = t.first; x <= t.last; ++x) {
-        const std::uint32_t p = at(x);
+      if constexpr (Narrow) {
+        const bool whole = t.samples == 2;
+        const std::uint32_t pw = at(whole ? t.first : t.index), weight_shift = whole ? 16 : 0, keep = whole ? ~0u : 0;
         ORVIK_G_UNROLL
-        for (int c = 0; c < channels; ++c) s[c] += channel(p, c) << 16;
+        for (int c = 0; c < channels; ++c) s[c] += (channel(pw, c) << weight_shift) & keep;
+      } else {
+        for (std::int32_t x = t.first; x <= t.last; ++x) {
+          const std::uint32_t p = at(x);
+          ORVIK_G_UNROLL
+          for (int c = 0; c < channels; ++c) s[c] += channel(p, c) << 16;
+        }
       }
       ORVIK_G_UNROLL
-      for (int c = 0; c < channels; ++c) h_[slot][i][c] = s[c];
+      for (int c = 0; c < channels; ++c) out[i][c] = s[c];
     }
-    return h_[slot];
   }
 
   void target_row(const Taps& y, std::uint8_t* out) {
-    {
-      const Sums& top = h(y.index);
-      const Sums& below = h(y.partner);
-      const std::uint64_t w0 = area::one - y.frac, w1 = y.frac;
-      for (int i = 0; i < count_; ++i)
+    const Sums& top = h(y.index);
+    const Sums& below = h(y.partner);
+    const std::uint64_t w0 = area::one - y.frac, w1 = y.frac;
+    if (y.samples <= 2) {  // at most one whole row: summed on the way
+      const Sums& whole = h(y.samples == 2 ? y.first : y.index);
+      const std::uint32_t keep = y.samples == 2 ? ~0u : 0;
+      for (int i = 0; i < count_; ++i, out += T::bytes) {
+        const FixedMean<32> mean(cols_[i].samples * y.samples);
+        std::uint32_t p = 0;
         ORVIK_G_UNROLL
-        for (int c = 0; c < channels; ++c) acc_[i][c] = top[i][c] * w0 + below[i][c] * w1;
+        for (int c = 0; c < channels; ++c)
+          p |= mean(top[i][c] * w0 + below[i][c] * w1 + (std::uint64_t(whole[i][c] & keep) << 16)) << shift(c);
+        T::store(out, p);
+      }
+      return;
     }
+    for (int i = 0; i < count_; ++i)
+      ORVIK_G_UNROLL
+      for (int c = 0; c < channels; ++c) acc_[i][c] = top[i][c] * w0 + below[i][c] * w1;
     for (std::int32_t r = y.first; r <= y.last; ++r) {
       const Sums& row = h(r);
       for (int i = 0; i < count_; ++i)
@@ -154,10 +194,11 @@ class SeparableScaler {
   std::int32_t source_pitch_, sw_, sh_;
   Geometry g_;
   int count_ = 0;
+  bool narrow_ = true;  // no column of the chunk has more than one whole tap
   Taps cols_[chunk];
-  Sums h_[2];
-  std::int32_t cached_[2] = {-1, -1};
-  int last_ = 0;
+  Sums h_[3];
+  Slot slots_[3];
+  std::uint32_t clock_ = 0;
   std::uint64_t acc_[chunk][channels];
 };
 

@@ -65,6 +65,7 @@ class PelCollector final {
   PelCollector() requires(!Keyed) = default;
   // key: a native pixel of F.
   explicit PelCollector(std::uint32_t key) requires Keyed : key(key & T::pixel_mask) {}
+  explicit PelCollector(const F& key) requires Keyed : key(T::load(&key)) {}
   PelCollector(const PelCollector&) = default;
   PelCollector& operator=(const PelCollector&) = default;
   virtual ~PelCollector() = default;

@@ -65,7 +65,7 @@ TEST(Collector, MeansAreTruncatedInTheChannelsOwnWidths) {
 
 TEST(Collector, KeyedCollectorsLeaveTheKeyOut) {
   const g::Rgb888 K = pel<g::Rgb888>(0xFF00FF), P = grey(100), Q = grey(40);
-  g::RGBCollectorVoid<g::Rgb888> c(0xFF00FF);
+  g::RGBCollectorVoid<g::Rgb888> c(K);
   EXPECT_EQ(value(c.result()), 0xFF00FFu);  // no sample: the key
   c.add(K);
   EXPECT_EQ(c.count, 0);
