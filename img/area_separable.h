@@ -10,10 +10,12 @@
 // sum over samples x 2^32, samples = taps per column x taps per row (the
 // start pair counting once).
 //
-// The scaler works through the target in chunks of columns: per chunk the
-// columns' taps are laid out once, each source row it needs is reduced
-// across the chunk's columns once (h, kept for the next target row), and
-// each target row sums the rows of its footprint. Everything lives on the
+// The scaler works through the target in chunks of 256 columns, each chunk
+// top to bottom (so a target wider than a chunk is written chunk after
+// chunk, every pixel once): per chunk the columns' taps are laid out once,
+// each source row it needs is reduced across the chunk's columns once (h,
+// kept for the next target row), and each target row sums the rows of its
+// footprint. Everything lives on the
 // stack; a footprint wider than 256 source pixels leaves the work to the
 // sample-by-sample scaler. Footprints of at most one whole pixel per axis
 // (enlargements, halvings) take their whole tap without a loop.
