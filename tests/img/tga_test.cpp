@@ -398,7 +398,7 @@ TEST_F(RectTest, TargetRectReachingOutsideTheTargetIsClipped) {
   EXPECT_EQ(pixel(target, 0, 0), Bytes(4, 0xEE));
 }
 
-TEST_F(RectTest, SourceRectOutsideThePictureAndOtherSizesAreRefused) {
+TEST_F(RectTest, SourceRectOutsideThePictureIsRefusedAndOtherSizesResample) {
   const Bytes f = file();
   MemStream s(f, kThrowing);
   TgaDecoder decoder;
@@ -413,12 +413,12 @@ TEST_F(RectTest, SourceRectOutsideThePictureAndOtherSizesAreRefused) {
       EXPECT_STREQ(e.what(), "Source rectangle outside the image");
     }
   }
-  try {
-    decoder.decode(target, orvik::g::resample_clamp);  // 4 x 3 into 8 x 8 needs the resampler
-    ADD_FAILURE() << "no throw";
-  } catch (const orvik::Exception& e) {
-    EXPECT_STREQ(e.what(), "NOT IMPLEMENTED");
-  }
+  decoder.decode(target, orvik::g::resample_clamp);  // 4 x 3 into 8 x 8
+  ImageRow loaded;
+  MemStream again(f, kThrowing);
+  TgaDecoder().load(again.in, loaded);
+  loaded.resize(8, 8, orvik::g::resample_clamp);
+  EXPECT_EQ(row_bytes(target), row_bytes(loaded));
 }
 
 TEST(TgaDecoder, LoadFileAndReopen) {
