@@ -1,6 +1,7 @@
 // TGA decoder: files built here for every image type, depth, coding and
 // origin, compared pixel by pixel; packets, palettes, rectangles, targets
 // of other formats, files and the refusals of damaged or unsupported files.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "img/image_row.h"
 #include "img/tga_decoder.h"
 #include "orvik/exception.h"
+#include "orvik/log_fixture.h"
 
 namespace {
 
@@ -515,6 +517,25 @@ TEST(TgaDecoder, RefusesDamagedAndUnsupportedFiles) {
       }
     }
   }
+}
+
+class TgaLogTest : public orvik_test::LogFolderTest {};
+
+// The exception channel names the throw site by its path in the project,
+// never by the folders of the machine that built it.
+TEST_F(TgaLogTest, ThrowSiteIsLoggedByItsPathInTheProject) {
+  MemStream s(header(11, 8, 1, 1), kThrowing);
+  TgaDecoder decoder;
+  ImageRow row;
+  EXPECT_THROW(decoder.load(s.in, row), orvik::Exception);
+  const std::string log = log_text();
+  // The site line: the source file, its line, the function.
+  const std::size_t at = log.find("tga_decoder.cpp(");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t line_start = log.rfind('\n', at) + 1;
+  const std::string site = log.substr(line_start, log.find('\n', at) - line_start);
+  EXPECT_THAT(site, ::testing::MatchesRegex(" +img/tga_decoder\\.cpp\\([0-9]+\\) : .*do_open : ")) << log;
+  EXPECT_THAT(log, ::testing::HasSubstr("Unknown TGA Image Type"));
 }
 
 TEST(TgaDecoder, DecodeWithoutOpenAndAfterAFailedOpen) {
