@@ -406,5 +406,11 @@ TEST_F(CfgFiles, FailedSaveIsReportedAndLeavesNoTrace) {
   EXPECT_EQ(reportedSave(cfg, path("taken")), -20);
   EXPECT_TRUE(fs::is_directory(path("taken")));
   EXPECT_EQ(files(), std::vector<std::string>{"taken"});
+  // Links that lead round in a circle.
+  fs::create_symlink("loop_b.cfg", path("loop_a.cfg"));
+  fs::create_symlink("loop_a.cfg", path("loop_b.cfg"));
+  EXPECT_FALSE(cfg.Save(path("loop_a.cfg").c_str()));
+  EXPECT_TRUE(fs::is_symlink(path("loop_a.cfg")));
+  EXPECT_EQ(files().size(), 3u);
   EXPECT_FALSE(cfg.Save(""));
 }
