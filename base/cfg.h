@@ -61,8 +61,10 @@ class cfgCTy {
   // Returns the number of faulty lines.
   int Load(const char* path);
   // Writes every variable in store order as "%s = %s" lines ended by CR LF,
-  // into a temporary file beside the target that then replaces it. A
-  // failure is reported (the target is then left as it was) and gives false.
+  // into a temporary file beside the target that then replaces it
+  // (plat::replace_file: a link is written through, the file's mode is
+  // kept, a file the user may not write is refused). A failure is reported
+  // (the target is then left as it was) and gives false.
   bool Save(const char* path) const;
 
   uint32_t count;  // number of variables
