@@ -128,26 +128,28 @@ int cfgCTy::GetInt(const char* name) const {
   return static_cast<int>(n);
 }
 
-int cfgCTy::Load(const char* path) {
+int cfgCTy::Load(const char* path, std::vector<cfgFaultyLine>* faulty) {
   FilePtr file(path ? std::fopen(path, "rb") : nullptr);
   if (!file) return 0;
   char name[cfgLINE_SIZE];
   char value[cfgLINE_SIZE];
   // Faulty lines are skipped and reported only after the whole file has
   // been applied, so that a report that unwinds loses no later line.
-  std::vector<int> faults;
+  std::vector<cfgFaultyLine> faults;
+  long lineNo = 0;
   for (;;) {
-    int kind = cfgScanLine(file.get(), name, value);
+    int kind = cfgScanLine(file.get(), name, value, &lineNo);
     if (kind == cfgLINE_END) break;
     if (kind == cfgLINE_VAR)
       SetStr(name, value);
     else
-      faults.push_back(kind);
+      faults.push_back({lineNo, kind});
   }
   bool readFailed = std::ferror(file.get()) != 0;
   file.reset();
+  if (faulty) *faulty = faults;
   if (readFailed) reportFile(-19, path);
-  for (int kind : faults) reportText(kind == cfgLINE_EMPTY_NAME ? "Empty variable name" : "Invalid line");
+  for (const cfgFaultyLine& f : faults) reportText(cfgFaultText(f.kind));
   return static_cast<int>(faults.size());
 }
 

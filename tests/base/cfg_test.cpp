@@ -13,6 +13,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <vector>
 
 #include "base/err.h"
@@ -259,7 +261,9 @@ TEST_F(CfgFiles, FaultyLinesAreSkippedAndLaterKeysSurviveTheSave) {
   setDefaults(cfg);
   const std::string longValue = "x = " + std::string(1500, 'v') + " b = 5";
   std::string file = write("game.cfg",
-                           "WINDOW_X = 5\n"
+                           "WINDOW_X = 5\r\n"
+                           "\r\n"
+                           "-- a comment\n"
                            "= 9\n"
                            "WINDOW_Y = 6\n"
                            "just words\n" +
@@ -268,7 +272,16 @@ TEST_F(CfgFiles, FaultyLinesAreSkippedAndLaterKeysSurviveTheSave) {
                                "n_colors = 7\n"
                                "words -- = 1\n"
                                "best_result = 12\n");
-  EXPECT_EQ(cfg.Load(file.c_str()), 4);
+  std::vector<cfgFaultyLine> faulty;
+  EXPECT_EQ(cfg.Load(file.c_str(), &faulty), 4);
+  // Blank and comment lines count in the numbering.
+  ASSERT_EQ(faulty.size(), 4u);
+  const std::pair<long, int> expected[] = {
+      {4, cfgLINE_EMPTY_NAME}, {6, cfgLINE_INVALID}, {7, cfgLINE_INVALID}, {9, cfgLINE_INVALID}};
+  for (size_t i = 0; i < faulty.size(); ++i) {
+    EXPECT_EQ(faulty[i].line, expected[i].first) << i;
+    EXPECT_EQ(faulty[i].kind, expected[i].second) << i;
+  }
   EXPECT_EQ(cfg.GetInt("WINDOW_X"), 5);
   EXPECT_EQ(cfg.GetInt("WINDOW_Y"), 6);
   EXPECT_EQ(cfg.GetInt("n_colors"), 7);
