@@ -1,0 +1,226 @@
+// The RLE8 row blitter and driver templates over target group, mode, key,
+// depth and direction: one instantiation per cell of blit/rle8_grid.h, the
+// operation inlined, so that the per-pel loop tests nothing but the packet
+// kind, the depth and the key.
+#pragma once
+#include <cstring>
+#include <utility>
+
+#include "blit/pel_ops.h"
+#include "blit/rle8_grid.h"
+
+namespace blit::rle8 {
+
+// ---- target groups ---------------------------------------------------------
+// bytes: pel size (of the table entries too); isKey: an entry against the
+// key in the group's form; SF/TF: the operators' source and target forms;
+// blend: the group's blend formula.
+template <int G>
+struct Target;
+template <>
+struct Target<g24> {
+  static constexpr int bytes = 3;
+  using SF = FRgb;
+  using TF = TRgb;
+  static constexpr Md blend = Md::Blend;
+  static uint32_t key(const uint8_t* p) { return ld24(p); }
+  static bool isKey(const uint8_t* e, uint32_t key) { return ld24(e) == key; }
+};
+template <>
+struct Target<g32> {
+  static constexpr int bytes = 4;
+  using SF = FRgb;
+  using TF = TRgb;
+  static constexpr Md blend = Md::BlendJoint;
+  static uint32_t key(const uint8_t* p) { return ld32(p); }
+  static bool isKey(const uint8_t* e, uint32_t key) { return ld32(e) == key; }
+};
+template <>
+struct Target<g565> {
+  static constexpr int bytes = 2;
+  using SF = F565;
+  using TF = T565;
+  static constexpr Md blend = Md::BlendJoint;  // d + floor((s - d) k / 256) on each field
+  static uint32_t key(const uint8_t* p) { return ld16(p); }
+  static bool isKey(const uint8_t* e, uint32_t key) { return ld16(e) == key; }
+};
+template <>
+struct Target<g555> {
+  static constexpr int bytes = 2;
+  using SF = F555;
+  using TF = T555;
+  static constexpr Md blend = Md::Blend;  // pelBlend555To555
+  static uint32_t key(const uint8_t* p) { return ld16(p); }
+  static bool isKey(const uint8_t* e, uint32_t key) { return ((ld16(e) ^ key) & 0x7FFF) == 0; }
+};
+template <>
+struct Target<g16> : Target<g565> {};  // copies only: the entry pel as it stands
+
+// The operator of each mode 4..11: pelModulate565To565, pelAddRgbToRgb and
+// the rest of the blitter's named operators are pelApply of these; the byte
+// targets' Modulate and Subtract are the same formulas.
+inline constexpr Md kModeOps[kModes] = {Md::Blend,      Md::Blend,     Md::Modulate,    Md::Modulate2x,
+                                        Md::Modulate4x, Md::Add,       Md::AddSigned,   Md::AddSigned2x,
+                                        Md::Subtract,   Md::AddSmooth};
+
+template <int G, int M>
+inline void apply(uint8_t* d, const uint8_t* s, int k) {
+  using T = Target<G>;
+  if constexpr (M == mCopy) std::memcpy(d, s, T::bytes);
+  else if constexpr (M == mBlend) pelApply<T::blend, typename T::SF, typename T::TF>(d, s, k);
+  else pelApply<kModeOps[M], typename T::SF, typename T::TF>(d, s, 0);
+}
+
+// ---- the row walk ------------------------------------------------------------
+template <int G, int M, bool Key, bool Z, bool Mirror>
+inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, uint8_t* zd, uint8_t* d,
+                 const uint8_t* table, const void* param) {
+  using T = Target<G>;
+  constexpr ptrdiff_t step = Mirror ? -T::bytes : T::bytes;
+  if (width <= 0) return;
+  const auto* prm = static_cast<const uint8_t*>(param);
+  int k = 0;
+  if constexpr (M == mBlend) std::memcpy(&k, prm, 4);
+  uint32_t key = 0;
+  if constexpr (Key) key = T::key(M == mBlend ? prm + 4 : prm);
+
+  // One pel: depth test, key test, operation; the pointers move on after
+  // every pel, drawn or not.
+  auto pel = [&](const uint8_t* s) {
+    bool draw = true;
+    if constexpr (Z) {
+      const int32_t sz = ldS32(zs);
+      draw = sz > ldS32(zd);
+      if (draw) std::memcpy(zd, &sz, 4);
+      zs += 4;
+      zd += 4;
+    }
+    if constexpr (Key) draw = draw && !T::isKey(s, key);
+    if (draw) apply<G, M>(d, s, k);
+    d += step;
+  };
+
+  int cb = *code++;
+  if (skip > 0) code = imgRle8SkipRow(code, skip, &cb);
+  for (;;) {
+    if (cb < rle8LITERAL) {
+      width -= cb;
+      if (width <= 0) return;
+      d += cb * step;
+      if constexpr (Z) {
+        zs += cb * 4;
+        zd += cb * 4;
+      }
+    } else {
+      int n = cb & rle8COUNT_MASK;
+      const int wanted = width;
+      width -= n;
+      if (width < 0) n = wanted;
+      if (cb >= rle8REPEAT) {
+        const uint8_t* s = table + size_t(*code++) * T::bytes;
+        if (!Z && Key && T::isKey(s, key)) d += n * step;  // a repeat of the key colour
+        else
+          for (int i = 0; i < n; ++i) pel(s);
+      } else {
+        for (int i = 0; i < n; ++i) pel(table + size_t(*code++) * T::bytes);
+      }
+      if (width <= 0) return;
+    }
+    cb = *code++;
+  }
+}
+
+template <int G, int M, int V>
+void row(const uint8_t* code, int skip, int width, uint8_t* dst, const uint8_t* table, const void* param) {
+  walk<G, M, hasKey(V), false, isMirrored(V)>(code, skip, width, nullptr, nullptr, dst, table, param);
+}
+
+template <int G, int M, int V>
+void rowZ(const uint8_t* code, int skip, int width, const uint8_t* srcZ, uint8_t* dstZ, uint8_t* dst,
+          const uint8_t* table, const void* param) {
+  walk<G, M, hasKey(V), true, false>(code, skip, width, srcZ, dstZ, dst, table, param);
+}
+
+// ---- the drivers -------------------------------------------------------------
+
+inline ptrdiff_t pitchBytes(const imgCTy* img, int bytes) { return ptrdiff_t(img->pitch) * bytes; }
+inline const uint8_t* tableOf(const imgRle8CTy* image) { return image->pelFmt.palette->table; }
+
+// Plain and mirrored: each stored row of the rectangle through the row
+// blitter; the target pointer moves one pitch per row, empty rows included.
+template <int G, int M, int V>
+void rows(const imgRle8CTy* image, imgCTy* target, const imgRect* r, const void* param) {
+  constexpr int B = Target<G>::bytes;
+  const ptrdiff_t pitch = pitchBytes(target, B);
+  uint8_t* p = target->data + (isMirrored(V) ? ptrdiff_t(r->w - 1) * B : 0);
+  const uint8_t* table = tableOf(image);
+  for (int i = 0; i < r->h; ++i, p += pitch)
+    if (const uint8_t* code = image->rows[r->y + i]) row<G, M, V>(code, r->x, r->w, p, table, param);
+}
+
+// Depth: the depth maps move by their own pitches.
+template <int G, int M, int V>
+void rowsZ(const imgRle8CTy* image, imgCTy* target, imgCTy* srcDepth, imgCTy* dstDepth, const imgRect* r,
+           const void* param) {
+  constexpr int B = Target<G>::bytes;
+  const ptrdiff_t pitch = pitchBytes(target, B), zsPitch = pitchBytes(srcDepth, 4),
+                  zdPitch = pitchBytes(dstDepth, 4);
+  uint8_t* p = target->data;
+  const uint8_t* zs = srcDepth->data;
+  uint8_t* zd = dstDepth->data;
+  const uint8_t* table = tableOf(image);
+  for (int i = 0; i < r->h; ++i, p += pitch, zs += zsPitch, zd += zdPitch)
+    if (const uint8_t* code = image->rows[r->y + i]) rowZ<G, M, V>(code, r->x, r->w, zs, zd, p, table, param);
+}
+
+template <int G, int M, int V>
+constexpr Cell cellOf() {
+  if constexpr (!cellExists(G, M, V)) return {};
+  else if constexpr (hasZ(V)) return {nullptr, &rowsZ<G, M, V>, nullptr, &rowZ<G, M, V>};
+  else return {&rows<G, M, V>, nullptr, &row<G, M, V>, nullptr};
+}
+
+// Scaled (dm_STRETCH): target pel (j, i) of the rectangle shows stored pel
+// ((x + j) * xstep >> 16, (y + i) * ystep >> 16) of the row rectangle's
+// corner (x, y), copied whole from the table unless a skip holds it. Each
+// row code is read forward once: a column moves the packet state on by the
+// columns it passed.
+template <int G, bool Mirror>
+void scaled(const imgRle8CTy* image, imgCTy* target, const imgRect* r, float sx, float sy) {
+  constexpr int B = Target<G>::bytes;
+  constexpr ptrdiff_t step = Mirror ? -B : B;
+  uint32_t xstep = 0, ystep = 0;
+  if (!imgRle8ScaleStep(sx, &xstep) || !imgRle8ScaleStep(sy, &ystep)) return;
+  const ptrdiff_t pitch = pitchBytes(target, B);
+  const uint8_t* table = tableOf(image);
+  uint8_t* first = target->data + (Mirror ? ptrdiff_t(r->w - 1) * B : 0);
+  uint64_t rowPos = uint64_t(r->y) * ystep;
+  for (int i = 0; i < r->h; ++i, rowPos += ystep, first += pitch) {
+    const uint8_t* code = image->rows[rowPos >> 16];
+    if (!code) continue;
+    int cb = code[0];
+    const uint8_t* data = code + 1;
+    // Packets of no pels hold no column: pass over them (the column lies
+    // within the row, so a packet with pels follows).
+    auto settle = [&] {
+      while (rle8PacketPels(cb) == 0) {
+        data += rle8PacketData(cb);
+        cb = *data++;
+      }
+    };
+    settle();
+    uint64_t prev = 0, colPos = uint64_t(r->x) * xstep;
+    uint8_t* p = first;
+    for (int j = 0; j < r->w; ++j, colPos += xstep, p += step) {
+      const uint64_t col = colPos >> 16;
+      if (col > prev) {
+        data = imgRle8SkipRow(data, int(col - prev), &cb);
+        settle();
+        prev = col;
+      }
+      if (cb >= rle8LITERAL) std::memcpy(p, table + size_t(*data) * B, B);
+    }
+  }
+}
+
+}  // namespace blit::rle8
