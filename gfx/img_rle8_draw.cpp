@@ -37,14 +37,6 @@ int64_t sampledEnd(int64_t size, uint32_t step) {
   return ((size << 16) + step - 1) / step;
 }
 
-// A draw's rectangle [x0, x1) x [y0, y1) in the slot's coordinates and
-// the row rectangle's corner.
-struct Area {
-  int64_t x0, x1, y0, y1;
-  int64_t rowX = 0, rowY = 0;
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
 // A position computed in floating point, truncated toward zero and held
 // far inside 64 bits.
 int64_t truncated(double v) {
@@ -52,35 +44,12 @@ int64_t truncated(double v) {
   return int64_t(std::trunc(std::clamp(v, -kFar, kFar)));
 }
 
-// Scaled rows (and unmirrored scaled columns): the first position whose
-// row-rectangle coordinate trunc(p - origin) is not negative is
-// floor(origin); then at most as many positions as sample the box. With a
-// step of 0 every position samples the first stored pel.
-void holdScaled(int64_t& lo, int64_t& hi, int64_t* rowStart, double origin, int64_t size, uint32_t step) {
-  lo = std::max(lo, truncated(std::floor(origin)));
-  *rowStart = step ? truncated(double(lo) - origin) : 0;
-  hi = std::min(hi, lo + std::max<int64_t>(sampledEnd(size, step) - *rowStart, 0));
-}
-
-// Mirrored scaled columns: column c of the rectangle shows source position
-// trunc(W * sx - c), and the row rectangle starts at trunc(that of the last
-// column - boxX * sx). Drops the columns on the right whose row start would
-// be negative (the start rises as the last column moves left), then those
-// on the left that sample past the box.
-void holdScaledMirrored(Area& a, double mirrorAt, double origin, int64_t size, uint32_t step) {
-  auto start = [&](int64_t last) { return truncated(double(truncated(mirrorAt - double(last))) - origin); };
-  if (a.x1 <= a.x0) return;
-  if (start(a.x1 - 1) < 0) {
-    int64_t good = a.x0 - 1, bad = a.x1 - 1;  // the last column to keep lies in [good, bad)
-    while (bad - good > 1) {
-      const int64_t mid = good + (bad - good) / 2;
-      (start(mid) >= 0 ? good : bad) = mid;
-    }
-    a.x1 = good + 1;
-    if (a.x1 <= a.x0) return;
-  }
-  a.rowX = step ? start(a.x1 - 1) : 0;
-  a.x0 = std::max(a.x0, a.x1 - std::max<int64_t>(sampledEnd(size, step) - a.rowX, 0));
+// One side of a draw: positions j in [lo, hi) counted from the rectangle's
+// first column (row), or from its last column when mirrored, that sample
+// stored pel ((start + j) * step) >> 16 of `size` stored pels; the others
+// are dropped.
+void holdSamples(int64_t& lo, int64_t& hi, int64_t start, int64_t size, uint32_t step) {
+  hold(lo, hi, -start, sampledEnd(size, step) - start);
 }
 
 }  // namespace
@@ -117,43 +86,52 @@ void drawRows(imgRle8CTy* img, int entry, imgCTy* target, int x, int y, const im
   }
   if (target->data) target->Unlock();
 
-  Area a = {r.x, int64_t(r.x) + std::max(r.w, 0), r.y, int64_t(r.y) + std::max(r.h, 0)};
-  hold(a.x0, a.x1, -int64_t(x), int64_t(target->width) - x);
-  hold(a.y0, a.y1, -int64_t(y), int64_t(target->height) - y);
-  const int64_t rows = img->rows ? img->rowCount : 0;
-  const int64_t W = img->width;
+  // The row rectangle's corner by the caller's rectangle: unscaled, the
+  // rectangle moved to the box; scaled, with the box origin scaled and
+  // truncated, and 16.16 steps; mirrored, from the source column of the
+  // rectangle's last column (W - last, scaled trunc(W * sx - last)). The
+  // unscaled draw is the scaled one at scale 1.
+  double sx = 1.0, sy = 1.0;
+  uint32_t stepX = 0x10000, stepY = 0x10000;
   if (scaled) {
-    uint32_t stepX = 0, stepY = 0;
     if (!imgRle8ScaleStep(prm.sx, &stepX) || !imgRle8ScaleStep(prm.sy, &stepY)) {
       gfx_detail::gfxLogWarning().entry() << kSlotNames[entry] << ": refused a draw with scale " << prm.sx << " x "
                                           << prm.sy << std::endl;
       return;
     }
-    holdScaled(a.y0, a.y1, &a.rowY, double(img->boxY) * prm.sy, rows, stepY);
-    if (mirrored) holdScaledMirrored(a, double(W) * prm.sx, double(img->boxX) * prm.sx, img->boxW, stepX);
-    else holdScaled(a.x0, a.x1, &a.rowX, double(img->boxX) * prm.sx, img->boxW, stepX);
-  } else {
-    hold(a.y0, a.y1, img->boxY, img->boxY + rows);
-    if (mirrored) hold(a.x0, a.x1, W - img->boxX - img->boxW + 1, W - img->boxX + 1);
-    else hold(a.x0, a.x1, img->boxX, int64_t(img->boxX) + img->boxW);
-    if (depth) {
-      for (imgCTy* z : {prm.srcDepth, prm.dstDepth}) {
-        if (!z || z->BytesPerPel() != 4) {
-          a.x1 = a.x0;  // a depth test needs both maps of 32-bit pels
-          break;
-        }
-        hold(a.x0, a.x1, 0, z->width);
-        hold(a.y0, a.y1, 0, z->height);
-      }
-    }
-    a.rowX = (mirrored ? W - (a.x1 - a.x0) - a.x0 + 1 : a.x0) - img->boxX;
-    a.rowY = a.y0 - img->boxY;
+    sx = prm.sx;
+    sy = prm.sy;
   }
+  const int64_t last = int64_t(r.x) + r.w - 1;
+  const int64_t startX = mirrored ? truncated(double(truncated(double(img->width) * sx - double(last))) - img->boxX * sx)
+                                  : truncated(double(r.x) - img->boxX * sx);
+  const int64_t startY = truncated(double(r.y) - img->boxY * sy);
+  const int64_t rows = img->rows ? img->rowCount : 0;
 
-  // Row rectangles are ints (a mirrored scaled image may reach far).
-  const bool empty = a.empty() || a.rowX > INT32_MAX || a.rowY > INT32_MAX;
-  const imgRect area = empty ? imgRect{0, 0, 0, 0} : imgRect{int(a.x0), int(a.y0), int(a.x1 - a.x0), int(a.y1 - a.y0)};
-  const imgRect rowRect = {int(a.rowX), int(a.rowY), area.w, area.h};
+  // Columns j (from the first column, or from the last when mirrored) and
+  // rows i that land in the target, sample the box and, with a depth test,
+  // lie on both depth maps.
+  int64_t jlo = 0, jhi = std::max(r.w, 0), ilo = 0, ihi = std::max(r.h, 0);
+  if (mirrored) hold(jlo, jhi, last - (int64_t(target->width) - x) + 1, last + x + 1);
+  else hold(jlo, jhi, -int64_t(x) - r.x, int64_t(target->width) - x - r.x);
+  hold(ilo, ihi, -int64_t(y) - r.y, int64_t(target->height) - y - r.y);
+  holdSamples(jlo, jhi, startX, img->boxW, stepX);
+  holdSamples(ilo, ihi, startY, rows, stepY);
+  if (depth) {
+    for (imgCTy* z : {prm.srcDepth, prm.dstDepth}) {
+      if (!z || z->BytesPerPel() != 4) {
+        jhi = jlo;  // a depth test needs both maps of 32-bit pels
+        break;
+      }
+      hold(jlo, jhi, -int64_t(r.x), int64_t(z->width) - r.x);
+      hold(ilo, ihi, -int64_t(r.y), int64_t(z->height) - r.y);
+    }
+  }
+  const int64_t x0 = mirrored ? last - jhi + 1 : r.x + jlo;
+  // Row rectangles are ints (a mirrored scaled image may start far out).
+  const bool empty = jhi <= jlo || ihi <= ilo || startX + jlo > INT32_MAX || startY + ilo > INT32_MAX;
+  const imgRect area = empty ? imgRect{0, 0, 0, 0} : imgRect{int(x0), int(r.y + ilo), int(jhi - jlo), int(ihi - ilo)};
+  const imgRect rowRect = empty ? area : imgRect{int(startX + jlo), int(startY + ilo), area.w, area.h};
   imgCTy* maps[2] = {depth && !empty ? prm.srcDepth : nullptr, depth && !empty ? prm.dstDepth : nullptr};
   // A lock the caller left on a map would keep its own rectangle.
   for (imgCTy* m : maps)
