@@ -44,13 +44,13 @@ inline palCTy RandomPalette(std::mt19937& rng) {
 }
 
 // Random indices from a small pool (so that runs and repeats occur), with
-// margins of the key index around them when key >= 0 so that the trimmed
-// box does not start at the origin.
+// margins of the key index (up to a third of each side) around them when
+// key >= 0, so that the trimmed box does not start at the origin.
 inline Indices RandomIndices(std::mt19937& rng, int w, int h, int key) {
   uint8_t pool[6];
   for (auto& p : pool) p = uint8_t(rng());
-  const int left = key >= 0 ? int(rng() % 3) : 0, top = key >= 0 ? int(rng() % 3) : 0;
-  const int right = key >= 0 ? int(rng() % 3) : 0, bottom = key >= 0 ? int(rng() % 2) : 0;
+  auto margin = [&](int size) { return key >= 0 ? int(rng() % uint32_t(size / 3 + 1)) : 0; };
+  const int left = margin(w), top = margin(h), right = margin(w), bottom = margin(h);
   Indices out(size_t(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
