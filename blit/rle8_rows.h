@@ -72,21 +72,24 @@ inline void apply(uint8_t* d, const uint8_t* s, int k) {
 }
 
 // ---- the row walk ------------------------------------------------------------
+// One packet at a time. Per pel: the depth test, the key test, the
+// operation; the pointers move on after every pel, drawn or not. Without a
+// depth test a repeat is tested against the key once, and a repeated copy
+// is a fill; literals without depth or key tests run four pels a step.
 template <int G, int M, bool Key, bool Z, bool Mirror>
-inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, uint8_t* zd, uint8_t* d,
-                 const uint8_t* table, const void* param) {
+struct Walk {
   using T = Target<G>;
-  constexpr ptrdiff_t step = Mirror ? -T::bytes : T::bytes;
-  if (width <= 0) return;
-  const auto* prm = static_cast<const uint8_t*>(param);
-  int k = 0;
-  if constexpr (M == mBlend) std::memcpy(&k, prm, 4);
-  uint32_t key = 0;
-  if constexpr (Key) key = T::key(M == mBlend ? prm + 4 : prm);
+  static constexpr int B = T::bytes;
+  static constexpr ptrdiff_t step = Mirror ? -B : B;
 
-  // One pel: depth test, key test, operation; the pointers move on after
-  // every pel, drawn or not.
-  auto pel = [&](const uint8_t* s) {
+  uint8_t* d;
+  const uint8_t* zs;
+  uint8_t* zd;
+  const uint8_t* table;
+  int k = 0;
+  uint32_t key = 0;
+
+  void pel(const uint8_t* s) {
     bool draw = true;
     if constexpr (Z) {
       const int32_t sz = ldS32(zs);
@@ -98,7 +101,96 @@ inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, ui
     if constexpr (Key) draw = draw && !T::isKey(s, key);
     if (draw) apply<G, M>(d, s, k);
     d += step;
-  };
+  }
+
+  void skip(int n) {
+    d += n * step;
+    if constexpr (Z) {
+      zs += n * 4;
+      zd += n * 4;
+    }
+  }
+
+  void repeat(const uint8_t* s, int n) {
+    if constexpr (!Z) {
+      if constexpr (Key) {
+        if (T::isKey(s, key)) return skip(n);
+      }
+      if constexpr (M == mCopy) {
+        fill(Mirror ? d - (n - 1) * B : d, s, n);  // a mirrored fill covers the same pels
+        return skip(n);
+      }
+    }
+    for (int i = 0; i < n; ++i) pel(s);
+  }
+
+  // n copies of one pel from p on. Words of 2 and 4 bytes go in stores of
+  // 4, 8 or 16 bytes: one at the start and one ending at the last pel,
+  // which may overlap, so that a fill of up to 32 bytes takes no loop.
+  static void fill(uint8_t* p, const uint8_t* s, int n) {
+    if constexpr (B == 3) {
+      for (int i = 0; i < n; ++i) std::memcpy(p + i * 3, s, 3);
+    } else {
+      const size_t bytes = size_t(n) * B;
+      const uint64_t v = B == 2 ? ld16(s) * 0x0001000100010001ull : ld32(s) * 0x0000000100000001ull;
+      const uint64_t v2[2] = {v, v};
+      if (bytes >= 16) {
+        for (size_t i = 0; i + 16 < bytes; i += 16) std::memcpy(p + i, v2, 16);
+        std::memcpy(p + bytes - 16, v2, 16);
+      } else if (bytes >= 8) {
+        std::memcpy(p, &v, 8);
+        std::memcpy(p + bytes - 8, &v, 8);
+      } else if (bytes >= 4) {
+        std::memcpy(p, &v, 4);
+        std::memcpy(p + bytes - 4, &v, 4);
+      } else {
+        std::memcpy(p, &v, bytes);
+      }
+    }
+  }
+
+  // Four literal pels from idx, unless one is the key colour (false).
+  bool four(const uint8_t* idx, uint8_t* at) {
+    const uint8_t *s0 = table + idx[0] * B, *s1 = table + idx[1] * B, *s2 = table + idx[2] * B,
+                  *s3 = table + idx[3] * B;
+    if constexpr (Key) {
+      if (T::isKey(s0, key) | T::isKey(s1, key) | T::isKey(s2, key) | T::isKey(s3, key)) return false;
+    }
+    apply<G, M>(at, s0, k);
+    apply<G, M>(at + step, s1, k);
+    apply<G, M>(at + 2 * step, s2, k);
+    apply<G, M>(at + 3 * step, s3, k);
+    return true;
+  }
+
+  // Without a depth test four pels a step; a copy of four pels or more ends
+  // with the last four, which may overlap the step before (a copy written
+  // twice is the same).
+  void literal(const uint8_t* idx, int n) {
+    int i = 0;
+    if constexpr (!Z) {
+      for (; i + 4 <= n; i += 4, d += 4 * step)
+        if (!four(idx + i, d)) break;
+      if constexpr (M == mCopy) {
+        if (i < n && n >= 4 && (i == n - (n & 3)) && four(idx + n - 4, d + (n - 4 - i) * step)) {
+          d += (n - i) * step;
+          return;
+        }
+      }
+    }
+    for (; i < n; ++i) pel(table + idx[i] * B);
+  }
+};
+
+template <int G, int M, bool Key, bool Z, bool Mirror>
+inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, uint8_t* zd, uint8_t* d,
+                 const uint8_t* table, const void* param) {
+  using W = Walk<G, M, Key, Z, Mirror>;
+  if (width <= 0) return;
+  W w{d, zs, zd, table};
+  const auto* prm = static_cast<const uint8_t*>(param);
+  if constexpr (M == mBlend) std::memcpy(&w.k, prm, 4);
+  if constexpr (Key) w.key = W::T::key(M == mBlend ? prm + 4 : prm);
 
   int cb = *code++;
   if (skip > 0) code = imgRle8SkipRow(code, skip, &cb);
@@ -106,23 +198,17 @@ inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, ui
     if (cb < rle8LITERAL) {
       width -= cb;
       if (width <= 0) return;
-      d += cb * step;
-      if constexpr (Z) {
-        zs += cb * 4;
-        zd += cb * 4;
-      }
+      w.skip(cb);
     } else {
       int n = cb & rle8COUNT_MASK;
       const int wanted = width;
       width -= n;
       if (width < 0) n = wanted;
       if (cb >= rle8REPEAT) {
-        const uint8_t* s = table + size_t(*code++) * T::bytes;
-        if (!Z && Key && T::isKey(s, key)) d += n * step;  // a repeat of the key colour
-        else
-          for (int i = 0; i < n; ++i) pel(s);
+        w.repeat(table + size_t(*code++) * W::B, n);
       } else {
-        for (int i = 0; i < n; ++i) pel(table + size_t(*code++) * T::bytes);
+        w.literal(code, n);
+        code += n;
       }
       if (width <= 0) return;
     }

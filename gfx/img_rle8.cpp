@@ -87,7 +87,9 @@ void imgRle8CTy::ReplaceRows(uint8_t** table, int attachedCodes) {
 void imgRle8CTy::SetSize(int newWidth, int newHeight, const imgPelFmt* fmt) {
   if (fmt && fmt->kind != pel_FMT_P8) errDebugOnRetry(errReport(errLEVEL_ERROR, "Unsupported pel's format"));
   if (imgBufferBytes(newWidth, newHeight, pel_FMT_P8) < 0) return;  // reported
-  uint8_t** table = newRowTable(newHeight);
+  // An image without pels has no rows (however tall or wide it is).
+  const int rowsNew = newWidth > 0 ? newHeight : 0;
+  uint8_t** table = newRowTable(rowsNew);
   if (!table) return;
   // Pels decoded for the old size cannot be coded in the new one.
   if (data) {
@@ -98,8 +100,8 @@ void imgRle8CTy::SetSize(int newWidth, int newHeight, const imgPelFmt* fmt) {
   if (fmt && fmt->palette) SetPalette(*fmt->palette);
   imgCTy::SetSize(newWidth, newHeight, nullptr);
   boxX = boxY = 0;
-  boxW = newWidth;
-  rowCount = newHeight;
+  boxW = rowsNew > 0 ? newWidth : 0;
+  rowCount = rowsNew;
 }
 
 // ---- rows and box ------------------------------------------------------------
@@ -174,6 +176,7 @@ void imgRle8CTy::Unlock() {
     } else {
       keyPel = rle8NO_KEY;
     }
+    if (box.w <= 0 || box.h <= 0) box = {0, 0, 0, 0};  // no pels: no rows
     uint8_t** table = newRowTable(box.h);
     bool whole = table != nullptr;
     for (int i = 0; whole && i < box.h; ++i) {

@@ -62,8 +62,8 @@ class imgRle8CTy : public imgCTy {
   // the image stays unlocked.
   void Lock(const imgRect* rect, int mode) override;
   // Unless the lock was for reading: the box from the pels (FindKeyBounds of
-  // the key index; without key the whole image, keyPel 257) and the codes
-  // again. Then the decoded pels go.
+  // the key index; without key the whole image, keyPel 257; an image
+  // without pels has no rows) and the codes again. Then the decoded pels go.
   void Unlock() override;
 
   void Draw(imgCTy* target, int x, int y, const imgRect* rect) override;
@@ -81,8 +81,9 @@ class imgRle8CTy : public imgCTy {
   void FreeBuffer() override;
   // A format of another kind than 9 is reported ("Unsupported pel's
   // format") and the size still taken; a negative or too large size is
-  // refused. Every row becomes empty, the box the whole image; a palette
-  // of the format is copied in; a lock in progress is dropped.
+  // refused. Every row becomes empty, the box the whole image (none for an
+  // image without pels); a palette of the format is copied in; a lock in
+  // progress is dropped.
   void SetSize(int width, int height, const imgPelFmt* fmt) override;
 
   // Stream form: version 1, common header, box, offsets table, row codes.
