@@ -110,27 +110,28 @@ void DrawLoop(benchmark::State& state, imgCTy& source, const Picture& p, int kin
   CountPels(state, p);
 }
 
-void Rle8(benchmark::State& state, Pic pic, int kind, int mode) {
+// The picture's indices into an image set up with its size, palette and key.
+void Load(imgRle8CTy& img, const Picture& p) {
+  img.Lock(nullptr, img_LOCK_RW);
+  std::memcpy(img.data, p.pels.data(), p.pels.size());
+  img.Unlock();  // coded here
+}
+void Load(imgRowCTy& img, const Picture& p) { std::memcpy(img.pels, p.pels.data(), p.pels.size()); }
+
+template <class Image>
+void Ours(benchmark::State& state, Pic pic, int kind, int mode) {
   const Picture& p = PictureOf(pic);
-  imgRle8CTy img;
+  Image img;
   imgPelFmt fmt(pel_FMT_P8, const_cast<palCTy*>(&p.palette));
   img.SetSize(p.w, p.h, &fmt);
   if (p.key >= 0) img.SetColorKey(uint32_t(p.key));
-  img.Lock(nullptr, img_LOCK_RW);
-  std::memcpy(img.data, p.pels.data(), p.pels.size());
-  img.Unlock();
+  Load(img, p);
   DrawLoop(state, img, p, kind, mode);
 }
 
-void Span(benchmark::State& state, Pic pic, int kind, int mode) {
-  const Picture& p = PictureOf(pic);
-  imgRowCTy img;
-  imgPelFmt fmt(pel_FMT_P8, const_cast<palCTy*>(&p.palette));
-  img.SetSize(p.w, p.h, &fmt);
-  if (p.key >= 0) img.SetColorKey(uint32_t(p.key));
-  std::memcpy(img.pels, p.pels.data(), p.pels.size());
-  DrawLoop(state, img, p, kind, mode);
-}
+// RLE8 drawing, and the span blitter's palettised path.
+void Rle8(benchmark::State& state, Pic pic, int kind, int mode) { Ours<imgRle8CTy>(state, pic, kind, mode); }
+void Span(benchmark::State& state, Pic pic, int kind, int mode) { Ours<imgRowCTy>(state, pic, kind, mode); }
 
 // SDL2: an INDEX8 surface with the palette, the colour key (sprite) and RLE
 // acceleration, blitted with no blending, alpha modulation 128 or additive

@@ -12,47 +12,30 @@
 namespace blit::rle8 {
 
 // ---- target groups ---------------------------------------------------------
-// bytes: pel size (of the table entries too); isKey: an entry against the
-// key in the group's form; SF/TF: the operators' source and target forms;
-// blend: the group's blend formula.
+// bytes: pel size (of the table entries too); key/isKey: the key in the
+// group's form and an entry tested against it under KeyMask; SF/TF: the
+// operators' source and target forms; blend: the group's blend formula.
+template <int Bytes, class SourceForm, class TargetForm, Md Blend, uint32_t KeyMask>
+struct TargetOf {
+  static constexpr int bytes = Bytes;
+  using SF = SourceForm;
+  using TF = TargetForm;
+  static constexpr Md blend = Blend;
+  static uint32_t key(const uint8_t* p) { return Bytes == 3 ? ld24(p) : Bytes == 4 ? ld32(p) : ld16(p); }
+  static bool isKey(const uint8_t* e, uint32_t k) { return ((key(e) ^ k) & KeyMask) == 0; }
+};
 template <int G>
 struct Target;
 template <>
-struct Target<g24> {
-  static constexpr int bytes = 3;
-  using SF = FRgb;
-  using TF = TRgb;
-  static constexpr Md blend = Md::Blend;
-  static uint32_t key(const uint8_t* p) { return ld24(p); }
-  static bool isKey(const uint8_t* e, uint32_t key) { return ld24(e) == key; }
-};
+struct Target<g24> : TargetOf<3, FRgb, TRgb, Md::Blend, 0xFFFFFF> {};
 template <>
-struct Target<g32> {
-  static constexpr int bytes = 4;
-  using SF = FRgb;
-  using TF = TRgb;
-  static constexpr Md blend = Md::BlendJoint;
-  static uint32_t key(const uint8_t* p) { return ld32(p); }
-  static bool isKey(const uint8_t* e, uint32_t key) { return ld32(e) == key; }
-};
+struct Target<g32> : TargetOf<4, FRgb, TRgb, Md::BlendJoint, 0xFFFFFFFF> {};
+// R5G6B5 blends d + floor((s - d) k / 256) on each field.
 template <>
-struct Target<g565> {
-  static constexpr int bytes = 2;
-  using SF = F565;
-  using TF = T565;
-  static constexpr Md blend = Md::BlendJoint;  // d + floor((s - d) k / 256) on each field
-  static uint32_t key(const uint8_t* p) { return ld16(p); }
-  static bool isKey(const uint8_t* e, uint32_t key) { return ld16(e) == key; }
-};
+struct Target<g565> : TargetOf<2, F565, T565, Md::BlendJoint, 0xFFFF> {};
+// 5-5-5 blends as pelBlend555To555; bit 15 is no part of the key.
 template <>
-struct Target<g555> {
-  static constexpr int bytes = 2;
-  using SF = F555;
-  using TF = T555;
-  static constexpr Md blend = Md::Blend;  // pelBlend555To555
-  static uint32_t key(const uint8_t* p) { return ld16(p); }
-  static bool isKey(const uint8_t* e, uint32_t key) { return ((ld16(e) ^ key) & 0x7FFF) == 0; }
-};
+struct Target<g555> : TargetOf<2, F555, T555, Md::Blend, 0x7FFF> {};
 template <>
 struct Target<g16> : Target<g565> {};  // copies only: the entry pel as it stands
 

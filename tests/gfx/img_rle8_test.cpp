@@ -18,22 +18,12 @@
 #include "gfx/img_rle8.h"
 #include "img/decode_support.h"
 #include "rle8_fixtures.h"
+#include "stream_fixtures.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Le32(std::initializer_list<int32_t> values) {
-  Bytes out;
-  for (int32_t v : values)
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-  return out;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 Bytes Repeat(size_t n, uint8_t v) { return Bytes(n, v); }
 
 Bytes Encoded(const Bytes& pels, int key) {
@@ -42,21 +32,6 @@ Bytes Encoded(const Bytes& pels, int key) {
   Bytes out = code ? Bytes(code, code + length) : Bytes();
   memFree(code);
   return out;
-}
-
-// A serialisation buffer holding exactly these bytes, position 0.
-std::unique_ptr<RwBuffer> BufferOver(const Bytes& bytes) {
-  auto buf = std::make_unique<RwBuffer>();
-  buf->data = static_cast<uint8_t*>(memAlloc(bytes.empty() ? 1 : bytes.size()));
-  if (!bytes.empty()) std::memcpy(buf->data, bytes.data(), bytes.size());
-  buf->size = buf->capacity = int(bytes.size());
-  return buf;
-}
-
-Bytes Written(imgCTy& img) {
-  RwBuffer buf;
-  img.Write(&buf);
-  return Bytes(buf.data, buf.data + buf.size);
 }
 
 // Everything a reader may change, to see that a refused read changed none.
