@@ -165,8 +165,9 @@ struct Walk {
   }
 };
 
+// Everything a row calls is inlined into it (flatten): the operators too.
 template <int G, int M, bool Key, bool Z, bool Mirror>
-inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, uint8_t* zd, uint8_t* d,
+[[gnu::flatten]] inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, uint8_t* zd, uint8_t* d,
                  const uint8_t* table, const void* param) {
   using W = Walk<G, M, Key, Z, Mirror>;
   if (width <= 0) return;
