@@ -8,6 +8,7 @@
 // itself must not change.
 //
 // Input: 32 bytes of parameters, then the stream form.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(target.data == nullptr && target.padIntact() && dstZ.padIntact());
   img.Lock(nullptr, img_LOCK_READ);
-  check(std::memcmp(img.decodeBuffer, before.data(), before.size()) == 0);
+  check(std::equal(before.begin(), before.end(), img.decodeBuffer));
   img.Unlock();
   plat::script_answers({});
   plat::take_shown_boxes();

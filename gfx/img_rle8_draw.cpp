@@ -186,7 +186,10 @@ void imgRle8CTy::DrawMirrorH(imgCTy* target, int x, int y, imgRect* rect) {
   imgDrawPrm prm;
   prm.mode = dm_COPY;
   drawRows(this, rle8_DRAW_MIRROR_H, target, x, y, rect, prm);
-  if (rect) rect->x = width - rect->w - rect->x + 1;
+  if (rect) {
+    const int64_t sourceX = int64_t(width) - rect->w - rect->x + 1;
+    rect->x = int(std::clamp<int64_t>(sourceX, INT32_MIN, INT32_MAX));
+  }
 }
 
 void imgRle8CTy::DrawExMirrorH(imgCTy* target, int x, int y, imgRect* rect, const imgDrawPrm* prm) {

@@ -155,9 +155,10 @@ int imgRle8CTy::WriteHeader(RwBuffer* buf) {
     if (int rc = bufWriteInt(buf, v)) return rc;
   }
   if (rowCount <= 0) return 0;
-  int32_t entry = buf ? buf->position : 0;
+  int64_t entry = buf ? buf->position : 0;
   for (int i = 0; i <= rowCount; ++i) {
-    if (int rc = bufWriteInt(buf, entry)) return rc;
+    if (entry > INT32_MAX) return report(errCODE_ARRAY_TOO_LARGE);  // no buffer holds such codes
+    if (int rc = bufWriteInt(buf, int32_t(entry))) return rc;
     if (i < rowCount) entry += RowBytes(i);
   }
   return 0;

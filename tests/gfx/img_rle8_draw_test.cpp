@@ -116,6 +116,21 @@ TEST(ImgRle8Draw, NullRectanglesDrawTheBoxInPlace) {
   imgDrawPrm prm;
   full.DrawExMirrorH(&m, 1, 0, &r2, &prm);
   EXPECT_EQ(r2.x, 2);
+  // Rectangles and positions at the ends of the int range draw nothing,
+  // and the source x written back stays in range.
+  const auto before = m.pels;
+  imgRect far = {INT32_MIN, 0, INT32_MIN, 1};
+  full.DrawMirrorH(&m, INT32_MAX, 0, &far);
+  EXPECT_EQ(far.x, INT32_MAX);
+  for (int entry = 0; entry < 2; ++entry) {
+    imgDrawPrm scaled;
+    scaled.mode = entry ? dm_STRETCH : dm_ADD;
+    scaled.sx = scaled.sy = 1e-3f;
+    imgRect huge = {INT32_MAX - 2, INT32_MIN, INT32_MAX, INT32_MAX};
+    full.DrawEx(&m, INT32_MIN, INT32_MAX, &huge, &scaled);
+    full.DrawExMirrorH(&m, INT32_MAX, INT32_MIN, &huge, &scaled);
+  }
+  EXPECT_EQ(m.pels, before);
 }
 
 TEST(ImgRle8Draw, DrawAlphaFactors) {
