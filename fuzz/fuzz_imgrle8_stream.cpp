@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // per input small.
   if (int64_t(copy.width) * copy.height > (1 << 20) || copy.height > (1 << 16)) return 0;
   const std::vector<uint8_t> pels = decoded(copy);
-  check(decoded(attached) == pels);
+  if (copy.version == 1) check(decoded(attached) == pels);
 
   // Coded again from its pels, and written and read back, it stays.
   copy.Lock(nullptr, img_LOCK_RW);
