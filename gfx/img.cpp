@@ -33,6 +33,17 @@ void reportNotImplemented(const char* method) {
   errDebugOnRetry(errReport(errLEVEL_ERROR, "%s: This is not impelmetned yet", method));
 }
 
+bool decodedLockCorner(const imgCTy* img, const imgRect* rect, imgRect* want, int64_t* corner) {
+  *want = rect ? *rect : imgRect{0, 0, img->width, img->height};
+  *corner = int64_t(want->y) * img->width + want->x;
+  if (want->x < 0 || want->y < 0 || want->x > img->width || want->y > img->height ||
+      *corner > int64_t(img->width) * img->height) {
+    errDebugOnRetry(errReportCode(errCODE_BAD_RANGE));
+    return false;
+  }
+  return true;
+}
+
 bool clipToImage(const imgCTy* img, imgRect* area) {
   const imgRect whole = {0, 0, img->width, img->height};
   const imgRect wanted = *area;

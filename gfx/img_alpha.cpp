@@ -88,13 +88,10 @@ imgRect* imgAlpha::GetRect(const imgRect*, imgRect* out, int) {
 
 void imgAlpha::Lock(const imgRect* rect, int mode) {
   if (data) return;
-  const imgRect want = rect ? *rect : imgRect{0, 0, width, height};
+  imgRect want;
+  int64_t corner = 0;
+  if (!gfx_detail::decodedLockCorner(this, rect, &want, &corner)) return;
   const int64_t pels = int64_t(width) * height;
-  const int64_t corner = int64_t(want.y) * width + want.x;
-  if (want.x < 0 || want.y < 0 || want.x > width || want.y > height || corner > pels) {
-    errDebugOnRetry(errReportCode(errCODE_BAD_RANGE));
-    return;
-  }
   auto* pels32 = static_cast<uint8_t*>(memAllocZero(size_t(pels) * 4));
   if (!pels32) return;  // reported by the allocator
 

@@ -79,6 +79,12 @@ inline void withPelBytes(int bytes, F&& f) {
 // (else -62 "Bad range" is reported). Null when there are no pels.
 uint8_t* lockArea(imgCTy* img, const imgRect& area, int mode);
 
+// The corner of a lock of an encoded image, which decodes the whole image
+// and points `data` at the rectangle's corner (null rectangle: 0, 0): the
+// rectangle into *want and the corner's pel index into *corner. A corner
+// outside the image is reported (-62 "Bad range") and gives false.
+bool decodedLockCorner(const imgCTy* img, const imgRect* rect, imgRect* want, int64_t* corner);
+
 // The area held to the image {0, 0, width, height}; false when nothing of
 // it is left.
 bool clipToImage(const imgCTy* img, imgRect* area);

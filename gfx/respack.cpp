@@ -10,6 +10,7 @@
 #include "base/mapfile.h"
 #include "base/mem.h"
 #include "gfx/device.h"
+#include "gfx/rle8_code.h"
 
 namespace {
 
@@ -150,25 +151,5 @@ int resPackDecodeRow(const resPackItem* item, int row, uint8_t* out, int count) 
   if (!item || !item->rowTable || row < 0 || row >= item->height || count < 0) return -1;
   const int64_t start = readI32(item->rowTable + 4 * int64_t(row));
   if (start < 0 || size_t(start) > item->rowDataSize) return -1;
-  const uint8_t* p = item->rowData + start;
-  const uint8_t* end = item->rowData + item->rowDataSize;
-  int done = 0;
-  while (done < count && p < end) {
-    const uint8_t control = *p++;
-    const int n = control < 0x80 ? control : control & 0x3F;
-    if (n == 0) break;  // a packet of no pels ends the row
-    const int take = n < count - done ? n : count - done;
-    if (control < 0x80) {
-      // skip: the pels stay as they are
-    } else if (control < 0xC0) {
-      if (end - p < n) break;
-      std::memcpy(out + done, p, size_t(take));
-      p += n;
-    } else {
-      if (p == end) break;
-      std::memset(out + done, *p++, size_t(take));
-    }
-    done += take;
-  }
-  return done;
+  return imgRle8DecodeRowBounded(item->rowData + start, item->rowData + item->rowDataSize, count, out);
 }

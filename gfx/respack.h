@@ -10,9 +10,8 @@
 //
 // An item: a 48-byte header of int32 fields (8 x offset, 12 y offset,
 // 16 width, 20 height; the others not read), then `height` int32 row
-// offsets relative to the row data, then the row data. Each row is coded
-// as 8-bit run packets (0x01-0x7F skip n pels, 0x81-0xBF n literal
-// indices follow, 0xC1-0xFF one index repeated n times).
+// offsets relative to the row data, then the row data. Each row is an RLE8
+// row code (gfx/rle8_code.h).
 //
 // The pack maps the whole file; items are read in place through it and
 // every offset is checked against the mapping.
@@ -69,8 +68,9 @@ void resPackClose(resPack* pack);
 // is refused: a report -5 "Data error" and null, the record cleared.
 const uint8_t* resPackGetItem(resPack* pack, int index, resPackItem* item);
 // Decodes `count` pels of row `row` of an item into out[0..count-1] as
-// palette indices; skipped pels are left as they are. Stops at the end of
-// the file or of the row. Returns the pels covered, or -1 for a bad row.
+// palette indices (imgRle8DecodeRowBounded); skipped pels are left as they
+// are. Stops before a packet that runs past the end of the file. Returns
+// the pels covered, or -1 for a bad row.
 int resPackDecodeRow(const resPackItem* item, int row, uint8_t* out, int count);
 // A new array of 256 screen pels (grPackScreenColor) from 256 palette
 // entries B, G, R, x; null after a report when memory runs out.

@@ -12,37 +12,11 @@
 #include "base/mem.h"
 #include "gfx/img_row.h"
 #include "image_fixtures.h"
+#include "stream_fixtures.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Le32(std::initializer_list<int32_t> values) {
-  Bytes out;
-  for (int32_t v : values)
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-  return out;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// A serialisation buffer holding exactly these bytes, position 0.
-std::unique_ptr<RwBuffer> BufferOver(const Bytes& bytes) {
-  auto buf = std::make_unique<RwBuffer>();
-  buf->data = static_cast<uint8_t*>(memAlloc(bytes.empty() ? 1 : bytes.size()));
-  if (!bytes.empty()) std::memcpy(buf->data, bytes.data(), bytes.size());
-  buf->size = buf->capacity = int(bytes.size());
-  return buf;
-}
-
-Bytes Written(imgCTy& img) {
-  RwBuffer buf;
-  img.Write(&buf);
-  return Bytes(buf.data, buf.data + buf.size);
-}
 
 Bytes PelsOf(imgRowCTy& img) {
   const int64_t n = img.PelBytes();

@@ -1,0 +1,315 @@
+// The draw slots of the RLE8 image around the row drawing: the reports for
+// palettised targets and other kinds, the locks, where a null rectangle
+// draws, the mirrored rectangle written back, DrawAlpha's factor, the modes
+// that draw nothing, refused scales and missing maps, and draws of
+// pictures wider than 16 bits, scaled past 32-bit sampling positions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "blit/rle8_draw.h"
+#include "rle8_fixtures.h"
+
+namespace {
+
+uint32_t Pel32(MemImage& img, int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, img.At(x, y), 4);
+  return v;
+}
+
+uint32_t Entry32(const palCTy& pal, int i) {
+  uint32_t v;
+  std::memcpy(&v, pal.Entry(uint32_t(i)), 4);
+  return v;
+}
+
+// A 5 x 4 picture, key index 0, drawn pels in columns 1..3 and rows 1..2.
+struct Keyed {
+  palCTy pal;
+  imgRle8CTy img;
+  Indices pels = {0, 0, 0, 0, 0,  //
+                  0, 1, 2, 3, 0,  //
+                  0, 4, 4, 4, 0,  //
+                  0, 0, 0, 0, 0};
+  Keyed() {
+    std::mt19937 rng(21);
+    pal = RandomPalette(rng);
+    CodeRle8(img, 5, 4, pels, pal, 0);
+  }
+};
+
+MemImage Target32(int w, int h, uint8_t fill = 0x5A) {
+  MemImage t(w, h, pel_FMT_X8R8G8B8);
+  for (auto& b : t.pels) b = fill;
+  return t;
+}
+
+}  // namespace
+
+TEST(ImgRle8Draw, PalettisedTargetsAreReportedBySlot) {
+  BlitScope blit;
+  ReportRecorder rec;
+  Keyed k;
+  palCTy tpal = k.pal;
+  MemImage target(8, 8, pel_FMT_P8, &tpal);
+  const auto before = target.pels;
+  imgDrawPrm prm;
+  const imgRect all = {0, 0, 5, 4};
+  imgRect mr = all;
+  const imgRect locked = {0, 0, 1, 1};
+  target.Lock(&locked, img_LOCK_RW);
+  k.img.Draw(&target, 0, 0, nullptr);
+  EXPECT_EQ(target.data, nullptr);  // a caller's lock is released, too
+  k.img.DrawAlpha(&target, 0, 0, &all, 0.5f);
+  k.img.DrawEx(&target, 0, 0, nullptr, &prm);
+  k.img.DrawMirrorH(&target, 0, 0, &mr);
+  k.img.DrawExMirrorH(&target, 0, 0, nullptr, &prm);
+  EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"imgRle8CTy::Draw: This is not impelmetned yet",
+                                                   "imgRle8CTy::Draw: This is not impelmetned yet",
+                                                   "imgRle8CTy::DrawEx: This is not impelmetned yet",
+                                                   "imgRle8CTy::DrawMirrorH: This is not impelmetned yet",
+                                                   "imgRle8CTy::DrawExMirrorH: This is not impelmetned yet"}));
+  EXPECT_EQ(target.pels, before);
+  EXPECT_EQ(target.data, nullptr);
+
+  // A kind without a palette table draws nothing after the palette's report.
+  MemImage k7(8, 8, pel_FMT_X4R4G4B4);
+  const auto k7before = k7.pels;
+  k.img.DrawEx(&k7, 0, 0, nullptr, &prm);
+  EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"palCTy::BuildTbl: not impelmetned yet"}));
+  EXPECT_EQ(k7.pels, k7before);
+  EXPECT_EQ(k7.data, nullptr);
+}
+
+TEST(ImgRle8Draw, NullRectanglesDrawTheBoxInPlace) {
+  BlitScope blit;
+  Keyed k;
+  // Plain: picture pel (u, v) on (x + u, y + v); the trimmed margin is not
+  // touched, nor are key pels.
+  MemImage t = Target32(9, 8);
+  k.img.Draw(&t, 2, 3, nullptr);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const int u = x - 2, v = y - 3;
+      const bool in = u >= 0 && v >= 0 && u < 5 && v < 4 && k.pels[size_t(v) * 5 + u] != 0;
+      EXPECT_EQ(Pel32(t, x, y), in ? Entry32(k.pal, k.pels[size_t(v) * 5 + u]) : 0x5A5A5A5Au) << x << "," << y;
+    }
+  // Mirrored: source column u on x + W - u, so an untrimmed picture covers
+  // columns x + 1 to x + W.
+  imgRle8CTy full;
+  CodeRle8(full, 3, 1, {7, 8, 9}, k.pal, -1);
+  MemImage m = Target32(6, 1);
+  full.DrawMirrorH(&m, 1, 0, nullptr);
+  EXPECT_EQ(Pel32(m, 1, 0), 0x5A5A5A5Au);
+  EXPECT_EQ(Pel32(m, 2, 0), Entry32(k.pal, 9));
+  EXPECT_EQ(Pel32(m, 3, 0), Entry32(k.pal, 8));
+  EXPECT_EQ(Pel32(m, 4, 0), Entry32(k.pal, 7));
+  EXPECT_EQ(Pel32(m, 5, 0), 0x5A5A5A5Au);
+  // The mirrored rectangle's source x goes back to the caller.
+  imgRect r = {2, 0, 2, 1};
+  full.DrawMirrorH(&m, 1, 0, &r);
+  EXPECT_EQ(r.x, 3 - 2 - 2 + 1);
+  imgRect r2 = {2, 0, 2, 1};
+  imgDrawPrm prm;
+  full.DrawExMirrorH(&m, 1, 0, &r2, &prm);
+  EXPECT_EQ(r2.x, 2);
+  // Rectangles and positions at the ends of the int range draw nothing,
+  // and the source x written back stays in range.
+  const auto before = m.pels;
+  imgRect far = {INT32_MIN, 0, INT32_MIN, 1};
+  full.DrawMirrorH(&m, INT32_MAX, 0, &far);
+  EXPECT_EQ(far.x, INT32_MAX);
+  for (int entry = 0; entry < 2; ++entry) {
+    imgDrawPrm scaled;
+    scaled.mode = entry ? dm_STRETCH : dm_ADD;
+    scaled.sx = scaled.sy = 1e-3f;
+    imgRect huge = {INT32_MAX - 2, INT32_MIN, INT32_MAX, INT32_MAX};
+    full.DrawEx(&m, INT32_MIN, INT32_MAX, &huge, &scaled);
+    full.DrawExMirrorH(&m, INT32_MAX, INT32_MIN, &huge, &scaled);
+  }
+  EXPECT_EQ(m.pels, before);
+}
+
+TEST(ImgRle8Draw, DrawAlphaFactors) {
+  BlitScope blit;
+  std::mt19937 rng(2);
+  palCTy pal = RandomPalette(rng);
+  imgRle8CTy img;
+  CodeRle8(img, 2, 1, {3, 4}, pal, -1);
+  struct Case {
+    float factor;
+    int k;
+  } cases[] = {{0.5f, 128}, {1.0f, 256}, {2.0f, 256}, {-1.0f, 0}, {0.0f, 0},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    MemImage a = Target32(2, 1, 0x33), b = Target32(2, 1, 0x33);
+    img.DrawAlpha(&a, 0, 0, nullptr, c.factor);
+    imgDrawPrm prm;
+    prm.mode = dm_BLEND;
+    prm.k = c.k;
+    img.DrawEx(&b, 0, 0, nullptr, &prm);
+    EXPECT_EQ(a.pels, b.pels);
+  }
+}
+
+TEST(ImgRle8Draw, ModesWithoutDriverOnlyLock) {
+  BlitScope blit;
+  ReportRecorder rec;
+  Keyed k;
+  for (int mode : {-1, 2, 3, 12, 14, 15, 16}) {  // none, blend map, premultiplied, alpha, alpha k
+    SCOPED_TRACE(mode);
+    MemImage t = Target32(6, 6);
+    MemImage alpha(5, 4, pel_FMT_P8);
+    const auto before = t.pels;
+    imgDrawPrm prm;
+    prm.mode = mode;
+    prm.k = 128;
+    prm.alphaMap = &alpha;
+    k.img.DrawEx(&t, 0, 0, nullptr, &prm);
+    EXPECT_EQ(t.pels, before);
+    EXPECT_EQ(t.locks, 1);
+    EXPECT_EQ(t.data, nullptr);
+  }
+  EXPECT_TRUE(rec.Take().empty());
+}
+
+TEST(ImgRle8Draw, StretchFlagAloneDrawsUnscaledAndBadScalesAreRefused) {
+  BlitScope blit;
+  Keyed k;
+  MemImage a = Target32(9, 9), b = Target32(9, 9);
+  imgDrawPrm prm;
+  k.img.DrawEx(&a, 1, 1, nullptr, &prm);
+  prm.stretch = 1;
+  prm.sx = prm.sy = 2.0f;
+  k.img.DrawEx(&b, 1, 1, nullptr, &prm);
+  EXPECT_EQ(a.pels, b.pels);
+
+  for (float s : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                  1e-6f}) {
+    SCOPED_TRACE(s);
+    MemImage t = Target32(9, 9);
+    const auto before = t.pels;
+    const imgRect locked = {0, 0, 2, 2};
+    t.Lock(&locked, img_LOCK_RW);
+    imgDrawPrm scaled;
+    scaled.mode = dm_STRETCH;
+    scaled.sx = s;
+    k.img.DrawEx(&t, 0, 0, nullptr, &scaled);
+    scaled.sx = 1.0f;
+    scaled.sy = s;
+    k.img.DrawExMirrorH(&t, 0, 0, nullptr, &scaled);
+    EXPECT_EQ(t.pels, before);
+    EXPECT_EQ(t.data, nullptr);
+  }
+}
+
+TEST(ImgRle8Draw, DepthTestsNeedBothMapsOfThirtyTwoBitPels) {
+  BlitScope blit;
+  Keyed k;
+  MemImage zs(5, 4, pel_FMT_FIXED16_16), zd(5, 4, pel_FMT_FIXED16_16), z16(5, 4, pel_FMT_R5G6B5);
+  for (size_t i = 0; i < zs.pels.size(); i += 4) zs.pels[i] = 1;
+  struct Case {
+    imgCTy *src, *dst;
+  } cases[] = {{&zs, nullptr}, {&zs, &z16}, {&z16, &zd}};
+  for (const Case& c : cases) {
+    MemImage t = Target32(6, 6);
+    const auto before = t.pels;
+    imgDrawPrm prm;
+    prm.srcDepth = c.src;
+    prm.dstDepth = c.dst;
+    k.img.DrawEx(&t, 0, 0, nullptr, &prm);
+    EXPECT_EQ(t.pels, before);
+  }
+  // With both, the caller's locks on the maps are released and the maps
+  // locked over the picture rectangle.
+  MemImage t = Target32(6, 6);
+  const imgRect corner = {4, 3, 1, 1};
+  zs.Lock(&corner, img_LOCK_READ);
+  imgDrawPrm prm;
+  prm.srcDepth = &zs;
+  prm.dstDepth = &zd;
+  k.img.DrawEx(&t, 0, 0, nullptr, &prm);
+  EXPECT_EQ(zs.data, nullptr);
+  EXPECT_EQ(zd.data, nullptr);
+  EXPECT_EQ(Pel32(t, 1, 1), Entry32(k.pal, 1));
+  EXPECT_EQ(zd.pels[(1 * 5 + 1) * 4], 1);
+}
+
+// 70000 pels wide: skips of many packets, a draw clipped far into the row,
+// mirrored, and dm_STRETCH at a scale whose sampling positions pass 32 bits
+// (64-bit positions keep every column on its stored column).
+TEST(ImgRle8Draw, WidePictures) {
+  BlitScope blit;
+  std::mt19937 rng(8);
+  palCTy pal = RandomPalette(rng);
+  const int w = 70000;
+  Indices pels(size_t(w) * 2);
+  for (int x = 0; x < w; ++x) {
+    pels[size_t(x)] = uint8_t(x % 997 < 300 ? 0 : 1 + x % 7);
+    pels[size_t(w) + x] = uint8_t(1 + (x / 5) % 3);
+  }
+  imgRle8CTy img;
+  CodeRle8(img, w, 2, pels, pal, 0);
+  const uint8_t* table = img.BuildPalTbl(pel_FMT_X8R8G8B8);
+  auto entry = [&](int v, int u) {
+    uint32_t e;
+    std::memcpy(&e, table + 4 * pels[size_t(v) * w + u], 4);
+    return e;
+  };
+
+  MemImage t = Target32(100, 2);
+  img.Draw(&t, -69950, 0, nullptr);
+  for (int x = 0; x < 100; ++x)
+    for (int y = 0; y < 2; ++y) {
+      const int u = x + 69950;
+      const bool drawn = u < w && pels[size_t(y) * w + u] != 0;
+      ASSERT_EQ(Pel32(t, x, y), drawn ? entry(y, u) : 0x5A5A5A5Au) << x << "," << y;
+    }
+  MemImage m = Target32(100, 2);
+  img.DrawMirrorH(&m, -w + 60, 0, nullptr);  // source column u on x + W - u = 60 - u
+  for (int x = 0; x < 100; ++x) {
+    const int u = 60 - x;
+    const bool drawn = u >= 0 && pels[size_t(w) + u] != 0;
+    ASSERT_EQ(Pel32(m, x, 1), drawn ? entry(1, u) : 0x5A5A5A5Au) << x;
+  }
+
+  MemImage s = Target32(80, 1);
+  imgDrawPrm prm;
+  prm.mode = dm_STRETCH;
+  prm.sx = 0.001f;
+  prm.sy = 1.0f;
+  const imgRect r = {0, 1, 80, 1};
+  img.DrawEx(&s, 0, -1, &r, &prm);
+  uint32_t step = 0;
+  ASSERT_TRUE(imgRle8ScaleStep(0.001f, &step));
+  for (int x = 0; x < 80; ++x) {
+    const uint64_t u = (uint64_t(x) * step) >> 16;
+    ASSERT_EQ(Pel32(s, x, 0), u < uint64_t(w) ? entry(1, int(u)) : 0x5A5A5A5Au) << x;
+  }
+}
+
+TEST(ImgRle8Draw, ImagesWithoutRowsOrPaletteDrawNothing) {
+  BlitScope blit;
+  ReportRecorder rec;
+  Keyed k;
+  k.img.FreeBuffer();
+  MemImage t = Target32(6, 6);
+  const auto before = t.pels;
+  k.img.Draw(&t, 0, 0, nullptr);
+  EXPECT_EQ(t.pels, before);
+  EXPECT_TRUE(rec.Take().empty());
+  imgRle8CTy bare;
+  bare.SetSize(2, 2, nullptr);
+  bare.Lock(nullptr, img_LOCK_RW);
+  bare.data[0] = 1;
+  bare.Unlock();
+  bare.Draw(&t, 0, 0, nullptr);
+  EXPECT_EQ(t.pels, before);
+  const auto taken = rec.Take();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].code, errCODE_NULL_POINTER);
+}
