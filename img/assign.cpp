@@ -2,51 +2,24 @@
 // rectangles and the row loops of every (destination, source) pair.
 #include "img/assign.h"
 
-#include <algorithm>
-
 #include "img/assign_rows.h"
+#include "img/copy_area.h"
 
 namespace orvik::g {
 namespace {
 
-// Limits the copy of sr to (x, y) to the parts inside both images. An empty
-// result becomes a copy of nothing at the origins.
-void clip_copy(const Image& dst, std::int32_t& x, std::int32_t& y, const Image& src, Rect& sr) {
-  std::int64_t sl = sr.left, st = sr.top, dx = x, dy = y;
-  std::int64_t w = std::int64_t(sr.right) - sr.left, h = std::int64_t(sr.bottom) - sr.top;
-  if (sl < 0) dx -= sl, w += sl, sl = 0;
-  if (st < 0) dy -= st, h += st, st = 0;
-  if (dx < 0) sl -= dx, w += dx, dx = 0;
-  if (dy < 0) st -= dy, h += dy, dy = 0;
-  w = std::min({w, std::int64_t(src.width) - sl, std::int64_t(dst.width) - dx});
-  h = std::min({h, std::int64_t(src.height) - st, std::int64_t(dst.height) - dy});
-  if (w <= 0 || h <= 0) {
-    x = y = 0;
-    sr = Rect{};
-    return;
-  }
-  x = static_cast<std::int32_t>(dx);
-  y = static_cast<std::int32_t>(dy);
-  sr = Rect{static_cast<std::int32_t>(sl), static_cast<std::int32_t>(st), static_cast<std::int32_t>(sl + w),
-            static_cast<std::int32_t>(st + h)};
-}
-
 template <class D, class S, bool Keyed>
 void copy_rect(Image& dst, std::int32_t x, std::int32_t y, Image& src, const Rect& source_rect) {
-  Rect sr = source_rect;
-  clip_copy(dst, x, y, src, sr);
-  const std::int32_t w = sr.width(), h = sr.height();
   const std::uint8_t* lut = nullptr;
   if constexpr (std::is_same_v<S, Indexed>) {
     if (!src.format.palette) return;
     lut = src.format.palette->entries_as(PelTraits<D>::id);
   }
-  const Rect dr{x, y, x + w, y + h};
-  Image::Lock dl(dst, &dr, lock_read_write);
-  Image::Lock sl(src, &sr, lock_read);
-  if (!dl.bits || !sl.bits) return;
   const std::uint32_t key = src.key_value;
-  for (std::int32_t r = 0; r < h; ++r) copy_rows::row_fast<D, S, Keyed>(dl.row(r), sl.row(r), w, key, lut);
+  walk_copy(dst, x, y, src, source_rect, Rect{0, 0, dst.width, dst.height},
+            [&](std::uint8_t* d, const std::uint8_t* s, std::int32_t w) {
+              copy_rows::row_fast<D, S, Keyed>(d, s, w, key, lut);
+            });
 }
 
 template <class D, class S>

@@ -163,7 +163,7 @@ TEST(OpAssignStd, EveryPairKeyedAndUnkeyedMatchesTheConverters) {
 template <class D, class S>
 void check_fast_rows(std::mt19937& rng) {
   constexpr int db = g::PelTraits<D>::bytes;
-  constexpr int sb = g::copy_rows::source_bytes<S>();
+  constexpr int sb = g::source_bytes<S>();
   std::vector<std::uint8_t> lut = img_test::random_bytes(rng, 256 * db);
   for (int w = 0; w <= 41; ++w)
     for (int offset : {0, 1}) {
