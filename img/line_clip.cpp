@@ -50,8 +50,10 @@ struct Clipper {
     return true;
   }
 
-  // out: x0, y0, x1, y1 of the part inside.
+  // out: x0, y0, x1, y1 of the part inside. An empty rect has no inside
+  // (its edges would cross a segment the wrong way round).
   bool clip(W out[4]) const {
+    if (!(left < right && top < bottom)) return false;
     const bool in0 = inside(x0, y0), in1 = inside(x1, y1);
     if (in0) out[0] = x0, out[1] = y0;
     if (in1) out[2] = x1, out[3] = y1;

@@ -21,6 +21,7 @@ struct RectF {
 };
 
 // True when a part of segment lies in rect; that part is written to out.
+// An empty rect gives false.
 bool clip_segment(const Segment& segment, const Rect& rect, Segment& out);
 bool clip_segment_f(const SegmentF& segment, float left, float top, float right, float bottom, SegmentF& out);
 
