@@ -14,7 +14,7 @@ void copy_rect(Image& dst, std::int32_t x, std::int32_t y, Image& src, const Rec
   const std::uint8_t* lut = source_lookup<D, S>(src);
   if (std::is_same_v<S, Indexed> && !lut) return;
   const std::uint32_t key = src.key_value;
-  walk_copy(dst, x, y, src, source_rect, Rect{0, 0, dst.width, dst.height},
+  walk_copy(dst, x, y, src, source_rect, writable_area(dst),
             [&](std::uint8_t* d, const std::uint8_t* s, std::int32_t w) {
               copy_rows::row_fast<D, S, Keyed>(d, s, w, key, lut);
             });

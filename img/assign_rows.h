@@ -31,7 +31,7 @@ void row_reference(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std::
 template <class D, class S, bool Keyed>
 void row_fast(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std::uint32_t key, const std::uint8_t* lut) {
   if constexpr (!Keyed && !std::is_same_v<S, Indexed> && copies_whole_pixel<D, S>) {
-    std::memcpy(d, s, std::size_t(w) * PelTraits<D>::bytes);
+    std::memmove(d, s, std::size_t(w) * PelTraits<D>::bytes);  // an image may be copied onto itself
   } else if constexpr (!Keyed && simd::has_row<D, S>) {
     const std::int32_t done = simd::row<D, S>(d, s, w);
     row_reference<D, S, false>(d + std::ptrdiff_t(done) * PelTraits<D>::bytes,

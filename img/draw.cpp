@@ -24,10 +24,14 @@ OpAssignStd as_copy(const BOp& op) {
   return copy;
 }
 
-#define ORVIK_G_VISIT_WITH(F) \
-  inline void visit_with(Op& op, F tag) { op.visit_##F(tag); }
-ORVIK_G_VISIT_TAGS(ORVIK_G_VISIT_WITH)
+// op's visit for the format of tag.
+template <class F>
+void visit_with(Op& op, F tag) {
+#define ORVIK_G_VISIT_WITH(G) \
+  if constexpr (std::is_same_v<F, G>) op.visit_##G(tag);
+  ORVIK_G_VISIT_TAGS(ORVIK_G_VISIT_WITH)
 #undef ORVIK_G_VISIT_WITH
+}
 
 template <class D, class S>
 void draw_source(const OpDrawStd& op) {
