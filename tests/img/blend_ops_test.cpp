@@ -114,9 +114,11 @@ class AtEveryLevel : public ::testing::Test {
 
 }  // namespace
 
+// The per-pixel rules and the widest vector rows (blend_rows_test.cpp holds
+// the two vector levels to the per-pixel rules row by row).
 TEST_F(AtEveryLevel, AlphaKEveryPairMatchesTheRules) {
   std::mt19937 rng(2024);
-  for (int level : {0, 1, 2}) {
+  for (int level : {0, 2}) {
     g::blend::simd::set_level(level);
     for (int d : kDestinations)
       for (int s : kSources)
@@ -159,7 +161,7 @@ TEST_F(AtEveryLevel, WeightsOutsideTheRangeAreHeldToIt) {
 
 TEST_F(AtEveryLevel, DrawEveryAlphaSourceMatchesTheRules) {
   std::mt19937 rng(77);
-  for (int level : {0, 1, 2}) {
+  for (int level : {0, 2}) {
     g::blend::simd::set_level(level);
     for (int d : kDestinations)
       for (int s : {3, 6, 8})

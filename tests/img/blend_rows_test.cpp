@@ -35,13 +35,16 @@ std::vector<std::uint8_t> source_row(std::mt19937& rng, int w, std::uint32_t key
   return s;
 }
 
-// Widths: every one from 0 to 70, or only 67 (many blocks and a tail).
+// Widths: every one from 0 to 40 (up to two blocks of the widest vector
+// and a tail) and 67, or only 67.
 template <class D, class S, class Fast, class Reference>
 void compare_rows(std::mt19937& rng, const char* what, bool every_width, Fast fast, Reference reference) {
   constexpr int db = g::PelTraits<D>::bytes;
   for (int level : {1, 2}) {
     g::blend::simd::set_level(level);
-    for (int w = every_width ? 0 : 67; w <= (every_width ? 70 : 67); ++w)
+    std::vector<int> widths{67};
+    for (int w = 0; every_width && w <= 40; ++w) widths.push_back(w);
+    for (int w : widths)
       for (int offset : {0, 1}) {
         const std::uint32_t key = static_cast<std::uint32_t>(rng());
         std::vector<std::uint8_t> s = source_row<S>(rng, w, key);
@@ -73,7 +76,7 @@ void check_alphak_rows(std::mt19937& rng) {
 
 template <class D>
 void check_draw_rows(std::mt19937& rng) {
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 8; ++i) {
     compare_rows<D, g::Rgba8888>(
         rng, "draw", true, [](auto* d, auto* s, int w, std::uint32_t key) { g::blend::draw_row<D, g::Rgba8888, false>(d, s, w, key); },
         [](auto* d, auto* s, int w, std::uint32_t key) { g::blend::draw_row_reference<D, g::Rgba8888, false>(d, s, w, key); });

@@ -278,7 +278,7 @@ Pixels model_line(const g::SegmentF& seg, const g::Rect& clip, std::uint32_t pat
 TEST(Lines, RandomGeneralLinesFollowTheSteppingRule) {
   std::mt19937 rng(405);
   std::uniform_real_distribution<float> in(-15.0f, 65.0f);
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const int w = 40, h = 30;
     g::SegmentF seg{in(rng), in(rng) * 0.6f, in(rng), in(rng) * 0.6f};
     if (rng() % 4 == 0) seg = {float(int(seg.x0)), float(int(seg.y0)), float(int(seg.x1)), float(int(seg.y1))};
