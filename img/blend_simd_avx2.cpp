@@ -25,6 +25,14 @@ struct V256 {
   static Reg slli16(Reg a, int n) { return _mm256_slli_epi16(a, n); }
   static Reg srai16(Reg a, int n) { return _mm256_srai_epi16(a, n); }
   static Reg srli32(Reg a, int n) { return _mm256_srli_epi32(a, n); }
+  static Reg sub32(Reg a, Reg b) { return _mm256_sub_epi32(a, b); }
+  static Reg mulhi16(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
+  static Reg slli32(Reg a, int n) { return _mm256_slli_epi32(a, n); }
+  static Reg unpacklo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
+  static Reg unpackhi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
+  static int movemask8(Reg a) { return _mm256_movemask_epi8(a); }
+  static Reg cmpeq8(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+  static Reg srai32(Reg a, int n) { return _mm256_srai_epi32(a, n); }
   static Reg cmpeq16(Reg a, Reg b) { return _mm256_cmpeq_epi16(a, b); }
   static Reg cmpeq32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
   // Unpacks and packs work within each 128-bit half; a pack of two unpacks

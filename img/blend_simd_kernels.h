@@ -26,15 +26,13 @@ struct Lanes {
   static R set16u(std::uint32_t v) { return V::set16(static_cast<std::int16_t>(v & 0xFFFF)); }
   // m ? a : b, lane by lane (m all ones or all zeros).
   static R select(R m, R a, R b) { return V::or_(V::and_(m, a), V::andnot(m, b)); }
-  static R mix16(R t, R d, R w, R iw) {
-    return V::add16(V::srli16(V::mullo16(t, w), 8), V::srli16(V::mullo16(d, iw), 8));
-  }
   static R approach16(R s, R d, R k) { return V::add16(d, V::srai16(V::mullo16(V::sub16(s, d), k), 8)); }
-  // All bytes of s and d as channels, mixed.
+  // All bytes of s and d as channels, mixed: each byte unpacked into the
+  // high half of a 16-bit lane, so (v * w) >> 8 is one high-half multiply.
   static R mix_bytes(R s, R d, R w, R iw) {
     const R z = V::zero();
-    return V::packus16(mix16(V::unpacklo8(s, z), V::unpacklo8(d, z), w, iw),
-                       mix16(V::unpackhi8(s, z), V::unpackhi8(d, z), w, iw));
+    return V::packus16(V::add16(V::mulhi16(V::unpacklo8(z, s), w), V::mulhi16(V::unpacklo8(z, d), iw)),
+                       V::add16(V::mulhi16(V::unpackhi8(z, s), w), V::mulhi16(V::unpackhi8(z, d), iw)));
   }
   template <int Shift, int Bits>
   static R field(R v) {
@@ -42,30 +40,40 @@ struct Lanes {
   }
   template <int N>
   static R narrow(R v) {
-    if constexpr (N == 8) {
+    if constexpr (N == 8)
       return v;
-    } else {
-      const R t = V::add16(V::mullo16(v, V::set16((1 << N) - 1)), V::set16(127));
-      return V::srli16(V::add16(V::add16(t, V::set16(1)), V::srli16(t, 8)), 8);
-    }
+    else  // (t * 257) >> 16 is t / 255 rounded down for t below 65535
+      return V::mulhi16(V::add16(V::mullo16(v, V::set16((1 << N) - 1)), V::set16(128)), V::set16(257));
   }
-  // The byte at Shift of the pixels of two vectors of 32-bit pixels, in
-  // 16-bit lanes in pixel order.
-  template <int Shift>
-  static R byte16(R lo, R hi) {
-    const R m = V::set32(0xFF);
-    return V::packs32(V::and_(V::srli32(lo, Shift), m), V::and_(V::srli32(hi, Shift), m));
+  // d's field (Shift, Bits) moved to bits 8 and up.
+  template <int Shift, int Bits>
+  static R field_high(R v) {
+    const R m = set16u(((1u << Bits) - 1) << 8);
+    if constexpr (Shift < 8)
+      return V::and_(V::slli16(v, 8 - Shift), m);
+    else if constexpr (Shift > 8)
+      return V::and_(V::srli16(v, Shift - 8), m);
+    else
+      return V::and_(v, m);
   }
-  // The colour fields of D, each mixed from t's and d's, in place.
+  // ((t * w) >> 8) + ((d * iw) >> 8) of t and of field (Shift, Bits) of d,
+  // put back at Shift.
+  template <int Shift, int Bits>
+  static R mix_field(R t, R d, R w, R iw) {
+    return V::slli16(V::add16(V::srli16(V::mullo16(t, w), 8), V::mulhi16(field_high<Shift, Bits>(d), iw)), Shift);
+  }
+  // The colour fields of D mixed from the fields tr, tg, tb and d's.
+  template <class D>
+  static R mix_fields(R tr, R tg, R tb, R d, R w, R iw) {
+    using T = PelTraits<D>;
+    return V::or_(V::or_(mix_field<T::r_shift, T::r_bits>(tr, d, w, iw), mix_field<T::g_shift, T::g_bits>(tg, d, w, iw)),
+                  mix_field<T::b_shift, T::b_bits>(tb, d, w, iw));
+  }
   template <class D>
   static R mix_fields(R t, R d, R w, R iw) {
     using T = PelTraits<D>;
-    return V::or_(V::or_(V::slli16(mix16(field<T::r_shift, T::r_bits>(t), field<T::r_shift, T::r_bits>(d), w, iw),
-                                    T::r_shift),
-                         V::slli16(mix16(field<T::g_shift, T::g_bits>(t), field<T::g_shift, T::g_bits>(d), w, iw),
-                                   T::g_shift)),
-                  V::slli16(mix16(field<T::b_shift, T::b_bits>(t), field<T::b_shift, T::b_bits>(d), w, iw),
-                            T::b_shift));
+    return mix_fields<D>(field<T::r_shift, T::r_bits>(t), field<T::g_shift, T::g_bits>(t),
+                         field<T::b_shift, T::b_bits>(t), d, w, iw);
   }
   template <class D>
   static R approach_fields(R s, R d, R k) {
@@ -133,7 +141,9 @@ std::int32_t alphak_16(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, s
 
 // A 32-bit source onto a 16-bit format: the source narrowed to the
 // destination's fields, then blended with the constant k or, ByAlpha, with
-// each pixel's alpha (0 keeps d, 255 writes the converted source).
+// each pixel's alpha: 0 keeps d; 255 weighs 256, which gives the converted
+// source, and sets the destination's alpha. A block of pixels all
+// transparent is skipped.
 template <class V, class D, class S, bool Keyed, bool ByAlpha>
 std::int32_t narrow_16(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std::uint32_t k, std::uint32_t key) {
   using L = Lanes<V>;
@@ -141,29 +151,35 @@ std::int32_t narrow_16(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, s
   using T = PelTraits<D>;
   constexpr std::uint32_t key_mask = PelTraits<S>::key_mask, keep_mask = 0xFFFFu & ~colour_mask<D>;
   constexpr std::uint32_t full_alpha = T::has_alpha ? ((1u << T::a_bits) - 1) << T::a_shift : 0;
-  const R keep = L::set16u(keep_mask), spare = L::set16u(T::spare_mask), opaque = L::set16u(full_alpha);
-  const R km = V::set32(key_mask), kv = V::set32(key & key_mask);
+  constexpr int alpha_bits = int(0x88888888u & ((1ull << V::kBytes) - 1));  // byte 3 of each pixel
+  const R keep = L::set16u(keep_mask), opaque_alpha = L::set16u(full_alpha), low = V::set16(0xFF);
+  const R km = V::set32(key_mask), kv = V::set32(key & key_mask), z = V::zero();
   const R c256 = V::set16(256), c255 = V::set16(255);
   R wv = V::set16(std::int16_t(k)), iwv = V::set16(std::int16_t(256 - k));
   std::int32_t x = 0;
   for (; x + V::kBytes / 2 <= w; x += V::kBytes / 2, d += V::kBytes, s += 2 * V::kBytes) {
-    const R s0 = V::load(s), s1 = V::load(s + V::kBytes), dv = V::load(d);
-    const R tr = L::template narrow<T::r_bits>(L::template byte16<16>(s0, s1));
-    const R tg = L::template narrow<T::g_bits>(L::template byte16<8>(s0, s1));
-    const R tb = L::template narrow<T::b_bits>(L::template byte16<0>(s0, s1));
-    const R t = V::or_(V::or_(V::slli16(tr, T::r_shift), V::slli16(tg, T::g_shift)), V::slli16(tb, T::b_shift));
-    R a{};
+    const R s0 = V::load(s), s1 = V::load(s + V::kBytes);
     if constexpr (ByAlpha) {
-      a = L::template byte16<24>(s0, s1);
-      wv = a;
-      iwv = V::sub16(c256, a);
+      if ((V::movemask8(V::cmpeq8(s0, z)) & alpha_bits) == alpha_bits &&
+          (V::movemask8(V::cmpeq8(s1, z)) & alpha_bits) == alpha_bits)
+        continue;
     }
-    R r = V::or_(L::template mix_fields<D>(t, dv, wv, iwv), V::and_(dv, keep));
+    // The halves of each source word, in 16-bit lanes in pixel order.
+    const R gb = V::packs32(V::srai32(V::slli32(s0, 16), 16), V::srai32(V::slli32(s1, 16), 16));
+    const R ar = V::packs32(V::srai32(s0, 16), V::srai32(s1, 16));
+    const R tr = L::template narrow<T::r_bits>(V::and_(ar, low));
+    const R tg = L::template narrow<T::g_bits>(V::srli16(gb, 8));
+    const R tb = L::template narrow<T::b_bits>(V::and_(gb, low));
+    R full{};
     if constexpr (ByAlpha) {
-      const R copy = V::or_(V::or_(t, opaque), V::and_(dv, spare));
-      r = L::select(V::cmpeq16(a, c255), copy, r);
-      r = L::select(V::cmpeq16(a, V::zero()), dv, r);
+      const R a = V::srli16(ar, 8);
+      full = V::cmpeq16(a, c255);
+      wv = V::sub16(a, full);  // 255 -> 256
+      iwv = V::sub16(c256, wv);
     }
+    const R dv = V::load(d);
+    R r = V::or_(L::template mix_fields<D>(tr, tg, tb, dv, wv, iwv), V::and_(dv, keep));
+    if constexpr (ByAlpha) r = V::or_(r, V::and_(full, opaque_alpha));
     if constexpr (Keyed)
       r = L::select(V::packs32(V::cmpeq32(V::and_(s0, km), kv), V::cmpeq32(V::and_(s1, km), kv)), dv, r);
     V::store(d, r);
@@ -177,24 +193,37 @@ std::int32_t draw_16(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std
 }
 
 // Rgba8888 onto a 32-bit format by each pixel's alpha: bytes 0-2 blended
-// and byte 3 kept, alpha 255 copies the word, alpha 0 keeps d.
+// and byte 3 kept, alpha 255 copies the word, alpha 0 keeps d. Bytes 0-2
+// weigh the alpha, but 255 weighs 256, which gives the source's bytes;
+// byte 3 weighs 0 (d's), or 256 where the source is opaque (its 255);
+// weight 0 gives d's bytes. The channels sit in the high byte of 16-bit
+// lanes (an unpack below zero), so (v * w) >> 8 is one high-half multiply.
+// A block of pixels all opaque is copied and one all transparent skipped,
+// as the rule gives.
 template <class V, bool Keyed>
 std::int32_t draw_32(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std::uint32_t key) {
   using L = Lanes<V>;
   using R = typename V::Reg;
-  const R z = V::zero(), keep = V::set32(0xFF000000u), c255 = V::set32(255), c256 = V::set16(256);
-  const R kv = V::set32(key);
+  const R z = V::zero(), c255 = V::set32(255), c256 = V::set16(256), kv = V::set32(key);
+  const R ones = V::cmpeq32(z, z);
+  constexpr int alpha_bits = int(0x88888888u & ((1ull << V::kBytes) - 1));  // byte 3 of each pixel
   std::int32_t x = 0;
   for (; x + V::kBytes / 4 <= w; x += V::kBytes / 4, d += V::kBytes, s += V::kBytes) {
-    const R sv = V::load(s), dv = V::load(d);
-    const R slo = V::unpacklo8(sv, z), shi = V::unpackhi8(sv, z);
-    const R alo = V::dup_alpha16(slo), ahi = V::dup_alpha16(shi);
-    const R lo = L::mix16(slo, V::unpacklo8(dv, z), alo, V::sub16(c256, alo));
-    const R hi = L::mix16(shi, V::unpackhi8(dv, z), ahi, V::sub16(c256, ahi));
-    R r = L::select(keep, dv, V::packus16(lo, hi));
-    const R a = V::srli32(sv, 24);
-    r = L::select(V::cmpeq32(a, c255), sv, r);
-    r = L::select(V::cmpeq32(a, z), dv, r);
+    const R sv = V::load(s);
+    if (!Keyed && (V::movemask8(V::cmpeq8(sv, ones)) & alpha_bits) == alpha_bits) {
+      V::store(d, sv);
+      continue;
+    }
+    if ((V::movemask8(V::cmpeq8(sv, z)) & alpha_bits) == alpha_bits) continue;
+    const R a = V::srli32(sv, 24), opaque = V::cmpeq32(a, c255);
+    const R dv = V::load(d);
+    const R weight = V::sub32(a, opaque);  // 255 -> 256
+    const R blue_green = V::or_(weight, V::slli32(weight, 16));
+    const R red_top = V::or_(weight, V::slli32(V::and_(opaque, V::set32(256)), 16));
+    const R wlo = V::unpacklo32(blue_green, red_top), whi = V::unpackhi32(blue_green, red_top);
+    const R lo = V::add16(V::mulhi16(V::unpacklo8(z, sv), wlo), V::mulhi16(V::unpacklo8(z, dv), V::sub16(c256, wlo)));
+    const R hi = V::add16(V::mulhi16(V::unpackhi8(z, sv), whi), V::mulhi16(V::unpackhi8(z, dv), V::sub16(c256, whi)));
+    R r = V::packus16(lo, hi);
     if constexpr (Keyed) r = L::select(V::cmpeq32(sv, kv), dv, r);
     V::store(d, r);
   }

@@ -24,6 +24,16 @@ struct V128 {
   static Reg slli16(Reg a, int n) { return _mm_slli_epi16(a, n); }
   static Reg srai16(Reg a, int n) { return _mm_srai_epi16(a, n); }
   static Reg srli32(Reg a, int n) { return _mm_srli_epi32(a, n); }
+  static Reg sub32(Reg a, Reg b) { return _mm_sub_epi32(a, b); }
+  // The high halves of the unsigned 16-bit products.
+  static Reg mulhi16(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
+  static Reg slli32(Reg a, int n) { return _mm_slli_epi32(a, n); }
+  static Reg unpacklo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
+  static Reg unpackhi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
+  // One bit per byte, from its top bit.
+  static int movemask8(Reg a) { return _mm_movemask_epi8(a); }
+  static Reg cmpeq8(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+  static Reg srai32(Reg a, int n) { return _mm_srai_epi32(a, n); }
   static Reg cmpeq16(Reg a, Reg b) { return _mm_cmpeq_epi16(a, b); }
   static Reg cmpeq32(Reg a, Reg b) { return _mm_cmpeq_epi32(a, b); }
   static Reg unpacklo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
