@@ -2,7 +2,9 @@
 // each beside what it is measured against:
 //   draw/<src>_to_<dst>: OpDrawStd of a source with random alpha, beside
 //     pixman's OVER of the same pair and a memcpy of the destination's
-//     bytes;
+//     bytes; draw_sprites/...: the same with a source like a sheet of
+//     sprites (discs in 32 x 32 cells: opaque inside, transparent outside,
+//     a soft edge between);
 //   alpha_k/<src>_to_<dst>: BOpAlphaK at weight 128, beside pixman's OVER
 //     through a solid mask of the same weight, the software blitter's
 //     constant-factor blend (dm_BLEND, k 128) of the same pair, and the
@@ -16,6 +18,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -68,9 +71,23 @@ struct Level {
   ~Level() { g::blend::simd::set_level(2); }
 };
 
-void ours(benchmark::State& state, Pair pair, int w, int h, bool draw, int level) {
+// The source of a draw: random words, or with sprites' alpha.
+std::vector<std::uint32_t> draw_source(const Pair& pair, int w, int h, bool sprites) {
+  std::vector<std::uint32_t> mem = random_words(std::size_t(stride_of(pair.src.ours, w)) * h, 1);
+  if (sprites)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double dx = x % 32 - 15.5, dy = y % 32 - 15.5, r = std::sqrt(dx * dx + dy * dy);
+        const std::uint32_t a = r < 11 ? 255 : r > 14 ? 0 : std::uint32_t((14 - r) * 85);
+        std::uint32_t& p = mem[std::size_t(y) * w + x];
+        p = (p & 0x00FFFFFFu) | a << 24;
+      }
+  return mem;
+}
+
+void ours(benchmark::State& state, Pair pair, int w, int h, bool draw, int level, bool sprites) {
   const Level set(level);
-  std::vector<std::uint32_t> src_mem = random_words(std::size_t(stride_of(pair.src.ours, w)) * h, 1);
+  std::vector<std::uint32_t> src_mem = draw_source(pair, w, h, sprites);
   std::vector<std::uint32_t> dst_mem = random_words(std::size_t(stride_of(pair.dst.ours, w)) * h, 2);
   g::ImageRow src(w, h, g::PelFmt(pair.src.ours), src_mem.data(), stride_of(pair.src.ours, w));
   g::ImageRow dst(w, h, g::PelFmt(pair.dst.ours), dst_mem.data(), stride_of(pair.dst.ours, w));
@@ -84,8 +101,8 @@ void ours(benchmark::State& state, Pair pair, int w, int h, bool draw, int level
   state.SetItemsProcessed(state.iterations() * std::int64_t(w) * h);
 }
 
-void pixman_over(benchmark::State& state, Pair pair, int w, int h, bool masked) {
-  std::vector<std::uint32_t> src_mem = random_words(std::size_t(stride_of(pair.src.ours, w)) * h, 1);
+void pixman_over(benchmark::State& state, Pair pair, int w, int h, bool masked, bool sprites) {
+  std::vector<std::uint32_t> src_mem = draw_source(pair, w, h, sprites);
   std::vector<std::uint32_t> dst_mem = random_words(std::size_t(stride_of(pair.dst.ours, w)) * h, 2);
   pixman_image_t* src = pixman_image_create_bits(pair.src.pixman, w, h, src_mem.data(), stride_of(pair.src.ours, w));
   pixman_image_t* dst = pixman_image_create_bits(pair.dst.pixman, w, h, dst_mem.data(), stride_of(pair.dst.ours, w));
@@ -183,16 +200,20 @@ void register_all() {
   const char* const level_names[] = {"scalar", "sse2", "ours"};
   for (auto [w, h] : kSizes) {
     const std::string size = "/" + std::to_string(w) + "x" + std::to_string(h);
-    for (const Pair& p : {Pair{kA8888, kX8888}, Pair{kA8888, k565}}) {
-      const std::string name = std::string("draw/") + p.src.name + "_to_" + p.dst.name + size;
-      for (int level : {2, 1, 0}) benchmark::RegisterBenchmark((name + "/" + level_names[level]).c_str(), ours, p, w, h, true, level);
-      benchmark::RegisterBenchmark((name + "/pixman_OVER").c_str(), pixman_over, p, w, h, false);
-      benchmark::RegisterBenchmark((name + "/memcpy").c_str(), copy_limit, p, w, h);
-    }
+    for (bool sprites : {false, true})
+      for (const Pair& p : {Pair{kA8888, kX8888}, Pair{kA8888, k565}}) {
+        const std::string name =
+            std::string(sprites ? "draw_sprites/" : "draw/") + p.src.name + "_to_" + p.dst.name + size;
+        for (int level : {2, 1, 0})
+          benchmark::RegisterBenchmark((name + "/" + level_names[level]).c_str(), ours, p, w, h, true, level, sprites);
+        benchmark::RegisterBenchmark((name + "/pixman_OVER").c_str(), pixman_over, p, w, h, false, sprites);
+        benchmark::RegisterBenchmark((name + "/memcpy").c_str(), copy_limit, p, w, h);
+      }
     for (const Pair& p : {Pair{kX8888, kX8888}, Pair{k565, k565}, Pair{kX8888, k565}}) {
       const std::string name = std::string("alpha_k/") + p.src.name + "_to_" + p.dst.name + size;
-      for (int level : {2, 1, 0}) benchmark::RegisterBenchmark((name + "/" + level_names[level]).c_str(), ours, p, w, h, false, level);
-      benchmark::RegisterBenchmark((name + "/pixman_OVER_solid_mask").c_str(), pixman_over, p, w, h, true);
+      for (int level : {2, 1, 0})
+        benchmark::RegisterBenchmark((name + "/" + level_names[level]).c_str(), ours, p, w, h, false, level, false);
+      benchmark::RegisterBenchmark((name + "/pixman_OVER_solid_mask").c_str(), pixman_over, p, w, h, true, false);
       benchmark::RegisterBenchmark((name + "/blitter_blend").c_str(), blitter_blend, p, w, h);
       benchmark::RegisterBenchmark((name + "/memcpy").c_str(), copy_limit, p, w, h);
     }
