@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_formats.h"
 #include "bench_image.h"
 #include "blit/blit.h"
 #include "img/alpha_k.h"
@@ -38,31 +39,9 @@ namespace g = orvik::g;
 
 namespace {
 
-struct Format {
-  const char* name;
-  g::PelFmtId ours;
-  pixman_format_code_t pixman;
-  int cty;  // the blitter's pel kind
-};
-
-const Format kA8888{"a8r8g8b8", g::fmt_rgba8888, PIXMAN_a8r8g8b8, pel_FMT_A8R8G8B8};
-const Format kX8888{"x8r8g8b8", g::fmt_rgbx8888, PIXMAN_x8r8g8b8, pel_FMT_X8R8G8B8};
-const Format k565{"r5g6b5", g::fmt_rgb565, PIXMAN_r5g6b5, pel_FMT_R5G6B5};
-
-struct Pair {
-  Format src, dst;
-};
+using namespace benchfmt;
 
 const std::pair<int, int> kSizes[] = {{800, 600}, {64, 64}};
-
-std::vector<std::uint32_t> random_words(std::size_t bytes, unsigned seed) {
-  std::vector<std::uint32_t> v((bytes + 3) / 4);
-  std::mt19937 rng(seed);
-  for (auto& w : v) w = rng();
-  return v;
-}
-
-int stride_of(g::PelFmtId id, int w) { return (g::pel_bytes(id) * w + 3) & ~3; }
 
 // Runs an operation of ours with the vector level asked for; restores the
 // widest level afterwards.
@@ -201,7 +180,7 @@ void register_all() {
   for (auto [w, h] : kSizes) {
     const std::string size = "/" + std::to_string(w) + "x" + std::to_string(h);
     for (bool sprites : {false, true})
-      for (const Pair& p : {Pair{kA8888, kX8888}, Pair{kA8888, k565}}) {
+      for (const Pair& p : {Pair{kX8888, kA8888}, Pair{k565, kA8888}}) {
         const std::string name =
             std::string(sprites ? "draw_sprites/" : "draw/") + p.src.name + "_to_" + p.dst.name + size;
         for (int level : {2, 1, 0})
@@ -209,7 +188,7 @@ void register_all() {
         benchmark::RegisterBenchmark((name + "/pixman_OVER").c_str(), pixman_over, p, w, h, false, sprites);
         benchmark::RegisterBenchmark((name + "/memcpy").c_str(), copy_limit, p, w, h);
       }
-    for (const Pair& p : {Pair{kX8888, kX8888}, Pair{k565, k565}, Pair{kX8888, k565}}) {
+    for (const Pair& p : {Pair{kX8888, kX8888}, Pair{k565, k565}, Pair{k565, kX8888}}) {
       const std::string name = std::string("alpha_k/") + p.src.name + "_to_" + p.dst.name + size;
       for (int level : {2, 1, 0})
         benchmark::RegisterBenchmark((name + "/" + level_names[level]).c_str(), ours, p, w, h, false, level, false);

@@ -29,11 +29,6 @@ void alphak_pair(const BOpAlphaK& op) {
 
 }  // namespace
 
-void BOpAlphaK::visit_indexed() { throw_not_implemented(); }
-void BOpAlphaK::visit_Pel8(Pel8 t) { not_implemented(t); }
-void BOpAlphaK::visit_Pel16(Pel16 t) { not_implemented(t); }
-void BOpAlphaK::visit_Pel32(Pel32 t) { not_implemented(t); }
-
 #define ORVIK_G_DST_VISIT(D) \
   void BOpAlphaK::visit_##D(D) { apply_to_source<BOpAlphaKImplementation, D>(*this); }
 ORVIK_G_CHANNEL_FORMATS(ORVIK_G_DST_VISIT)
@@ -42,18 +37,6 @@ ORVIK_G_CHANNEL_FORMATS(ORVIK_G_DST_VISIT)
 template <class Dst>
 void BOpAlphaKImplementation<Dst>::visit_indexed() {
   alphak_pair<Dst, Indexed>(*this);
-}
-template <class Dst>
-void BOpAlphaKImplementation<Dst>::visit_Pel8(Pel8 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void BOpAlphaKImplementation<Dst>::visit_Pel16(Pel16 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void BOpAlphaKImplementation<Dst>::visit_Pel32(Pel32 t) {
-  not_implemented(t);
 }
 #define ORVIK_G_SRC_VISIT(S)                            \
   template <class Dst>                                  \

@@ -29,10 +29,8 @@ namespace orvik::g {
 
 class BOpAlphaK : public BOp {
  public:
-  void visit_indexed() override;
-  void visit_Pel8(Pel8) override;
-  void visit_Pel16(Pel16) override;
-  void visit_Pel32(Pel32) override;
+  void visit_indexed() override { throw_not_implemented(); }
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_ALPHAK_DST_VISIT(D) void visit_##D(D) override;
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_ALPHAK_DST_VISIT)
 #undef ORVIK_G_ALPHAK_DST_VISIT
@@ -48,9 +46,7 @@ class BOpAlphaKImplementation : public BOpAlphaK {
   explicit BOpAlphaKImplementation(const BOpAlphaK& op) : BOpAlphaK(op) {}
 
   void visit_indexed() override;
-  void visit_Pel8(Pel8) override;
-  void visit_Pel16(Pel16) override;
-  void visit_Pel32(Pel32) override;
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_ALPHAK_SRC_VISIT(S) void visit_##S(S) override;
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_ALPHAK_SRC_VISIT)
 #undef ORVIK_G_ALPHAK_SRC_VISIT

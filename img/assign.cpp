@@ -45,18 +45,6 @@ template <class Dst>
 void OpAssignStdImplementation<Dst>::visit_indexed() {
   copy_pair<Dst, Indexed>(*this);
 }
-template <class Dst>
-void OpAssignStdImplementation<Dst>::visit_Pel8(Pel8 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void OpAssignStdImplementation<Dst>::visit_Pel16(Pel16 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void OpAssignStdImplementation<Dst>::visit_Pel32(Pel32 t) {
-  not_implemented(t);
-}
 #define ORVIK_G_SRC_VISIT(S)                              \
   template <class Dst>                                    \
   void OpAssignStdImplementation<Dst>::visit_##S(S) {     \

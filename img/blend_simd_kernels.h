@@ -16,6 +16,42 @@
 #include "img/blend_pel.h"
 #include "img/blend_simd.h"
 
+// The operations of a vector type Reg made of the intrinsics with prefix P
+// (_mm, _mm256) and whole-register suffix SI (si128, si256); the including
+// file adds kBytes and packs32 (signed 32-bit lanes of a then b narrowed
+// to 16 bits, in order).
+#define ORVIK_G_VECTOR_OPS(P, SI)                                                                            \
+  static Reg load(const std::uint8_t* p) { return P##_loadu_##SI(reinterpret_cast<const Reg*>(p)); }        \
+  static void store(std::uint8_t* p, Reg v) { P##_storeu_##SI(reinterpret_cast<Reg*>(p), v); }             \
+  static Reg zero() { return P##_setzero_##SI(); }                                                           \
+  static Reg set16(std::int16_t v) { return P##_set1_epi16(v); }                                             \
+  static Reg set32(std::uint32_t v) { return P##_set1_epi32(static_cast<int>(v)); }                         \
+  static Reg and_(Reg a, Reg b) { return P##_and_##SI(a, b); }                                               \
+  static Reg or_(Reg a, Reg b) { return P##_or_##SI(a, b); }                                                 \
+  static Reg andnot(Reg m, Reg a) { return P##_andnot_##SI(m, a); }                                          \
+  static Reg add16(Reg a, Reg b) { return P##_add_epi16(a, b); }                                             \
+  static Reg sub16(Reg a, Reg b) { return P##_sub_epi16(a, b); }                                             \
+  static Reg sub32(Reg a, Reg b) { return P##_sub_epi32(a, b); }                                             \
+  static Reg mullo16(Reg a, Reg b) { return P##_mullo_epi16(a, b); }                                         \
+  static Reg mulhi16(Reg a, Reg b) { return P##_mulhi_epu16(a, b); }                                         \
+  static Reg srli16(Reg a, int n) { return P##_srli_epi16(a, n); }                                           \
+  static Reg slli16(Reg a, int n) { return P##_slli_epi16(a, n); }                                           \
+  static Reg srai16(Reg a, int n) { return P##_srai_epi16(a, n); }                                           \
+  static Reg srli32(Reg a, int n) { return P##_srli_epi32(a, n); }                                           \
+  static Reg slli32(Reg a, int n) { return P##_slli_epi32(a, n); }                                           \
+  static Reg srai32(Reg a, int n) { return P##_srai_epi32(a, n); }                                           \
+  static Reg cmpeq8(Reg a, Reg b) { return P##_cmpeq_epi8(a, b); }                                           \
+  static Reg cmpeq16(Reg a, Reg b) { return P##_cmpeq_epi16(a, b); }                                         \
+  static Reg cmpeq32(Reg a, Reg b) { return P##_cmpeq_epi32(a, b); }                                         \
+  static int movemask8(Reg a) { return P##_movemask_epi8(a); }                                               \
+  /* Unpacks and packs work within 128-bit halves: a pack of two unpacks */                                 \
+  /* of the same halves restores the order. */                                                               \
+  static Reg unpacklo8(Reg a, Reg b) { return P##_unpacklo_epi8(a, b); }                                     \
+  static Reg unpackhi8(Reg a, Reg b) { return P##_unpackhi_epi8(a, b); }                                     \
+  static Reg unpacklo32(Reg a, Reg b) { return P##_unpacklo_epi32(a, b); }                                   \
+  static Reg unpackhi32(Reg a, Reg b) { return P##_unpackhi_epi32(a, b); }                                   \
+  static Reg packus16(Reg a, Reg b) { return P##_packus_epi16(a, b); }
+
 namespace orvik::g::blend::simd {
 namespace {
 

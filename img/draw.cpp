@@ -59,18 +59,6 @@ template <class Dst>
 void OpDrawStdImplementation<Dst>::visit_indexed() {
   OpAssignStdImplementation<Dst>(as_copy(*this)).visit_indexed();
 }
-template <class Dst>
-void OpDrawStdImplementation<Dst>::visit_Pel8(Pel8 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void OpDrawStdImplementation<Dst>::visit_Pel16(Pel16 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void OpDrawStdImplementation<Dst>::visit_Pel32(Pel32 t) {
-  not_implemented(t);
-}
 #define ORVIK_G_SRC_VISIT(S)                          \
   template <class Dst>                                \
   void OpDrawStdImplementation<Dst>::visit_##S(S) {   \

@@ -42,9 +42,7 @@ class OpDrawStdImplementation : public OpDrawStd {
   explicit OpDrawStdImplementation(const OpDrawStd& op) : OpDrawStd(op) {}
 
   void visit_indexed() override;
-  void visit_Pel8(Pel8) override;
-  void visit_Pel16(Pel16) override;
-  void visit_Pel32(Pel32) override;
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_DRAW_SRC_VISIT(S) void visit_##S(S) override;
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_DRAW_SRC_VISIT)
 #undef ORVIK_G_DRAW_SRC_VISIT

@@ -15,12 +15,6 @@
 namespace orvik::g {
 namespace {
 
-Rect inside_image(const Image& image, const Rect& rect) {
-  Rect r = rect;
-  r.intersect(Rect{0, 0, image.width, image.height});
-  return r;
-}
-
 // n pixels from p, step bytes apart; bit 0 of bits says whether the first
 // is written, and the bits rotate one place per pixel.
 template <int Bytes>
@@ -39,7 +33,9 @@ void put_run(std::uint8_t* p, std::ptrdiff_t step, std::int64_t n, std::uint32_t
 template <int N, bool Vertical>
 void draw_axis_line(Image& dst, const Rect& clip_rect, std::uint32_t colour, Point start, std::int32_t length,
                     std::uint32_t pattern) {
-  const Rect clip = inside_image(dst, clip_rect);
+  Rect whole, clip;
+  clip_rect.intersection(dst.get_rect(whole), clip);
+  if (clip.empty()) return;
   const std::int32_t origin = Vertical ? start.y : start.x;
   const std::int32_t far = saturate_int32(std::int64_t(origin) + length);  // beyond the int range is outside
   const Segment segment = Vertical ? Segment{start.x, start.y, start.x, far} : Segment{start.x, start.y, far, start.y};
@@ -117,7 +113,8 @@ void draw_vline(Image& destination, const Rect& clip, std::uint32_t colour, Poin
 template <int N>
 void draw_line(Image& destination, const Rect& clip_rect, std::uint32_t colour, const SegmentF& segment,
                std::uint32_t pattern) {
-  const Rect clip = inside_image(destination, clip_rect);
+  Rect whole, clip;
+  clip_rect.intersection(destination.get_rect(whole), clip);
   if (clip.empty() || !finite(segment)) return;
   SegmentF c;
   if (!clip_segment_f(segment, float(clip.left), float(clip.top), float(clip.right), float(clip.bottom), c)) return;
@@ -167,22 +164,6 @@ void run_line(const UOpLineStd& op) {
 
 }  // namespace
 
-template <class Self>
-void LineOp<Self>::visit_indexed() {
-  throw_not_implemented();
-}
-template <class Self>
-void LineOp<Self>::visit_Pel8(Pel8 t) {
-  not_implemented(t);
-}
-template <class Self>
-void LineOp<Self>::visit_Pel16(Pel16 t) {
-  not_implemented(t);
-}
-template <class Self>
-void LineOp<Self>::visit_Pel32(Pel32 t) {
-  not_implemented(t);
-}
 #define ORVIK_G_LINE_VISIT(F)                                                        \
   template <class Self>                                                              \
   void LineOp<Self>::visit_##F(F) {                                                  \
@@ -193,22 +174,6 @@ void LineOp<Self>::visit_Pel32(Pel32 t) {
 ORVIK_G_CHANNEL_FORMATS(ORVIK_G_LINE_VISIT)
 #undef ORVIK_G_LINE_VISIT
 
-template <class Line, class F>
-void LineImplementation<Line, F>::visit_indexed() {
-  throw_not_implemented();
-}
-template <class Line, class F>
-void LineImplementation<Line, F>::visit_Pel8(Pel8 t) {
-  not_implemented(t);
-}
-template <class Line, class F>
-void LineImplementation<Line, F>::visit_Pel16(Pel16 t) {
-  not_implemented(t);
-}
-template <class Line, class F>
-void LineImplementation<Line, F>::visit_Pel32(Pel32 t) {
-  not_implemented(t);
-}
 #define ORVIK_G_LINE_IMPL_VISIT(G)                          \
   template <class Line, class F>                            \
   void LineImplementation<Line, F>::visit_##G(G) {          \

@@ -28,16 +28,16 @@ namespace orvik::g {
 template <class Self>
 class LineOp : public UOp {
  public:
-  void visit_indexed() override;
-  void visit_Pel8(Pel8) override;
-  void visit_Pel16(Pel16) override;
-  void visit_Pel32(Pel32) override;
+  void visit_indexed() override { throw_not_implemented(); }
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_LINE_VISIT(F) void visit_##F(F) override;
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_LINE_VISIT)
 #undef ORVIK_G_LINE_VISIT
 };
 
-class UOpHLineStd : public LineOp<UOpHLineStd> {
+// The members of the horizontal and the vertical line.
+template <class Self>
+class AxisLineOp : public LineOp<Self> {
  public:
   std::uint32_t colour = 0;
   Point start;
@@ -45,13 +45,8 @@ class UOpHLineStd : public LineOp<UOpHLineStd> {
   std::uint32_t pattern = 0;
 };
 
-class UOpVLineStd : public LineOp<UOpVLineStd> {
- public:
-  std::uint32_t colour = 0;
-  Point start;
-  std::int32_t length = 0;
-  std::uint32_t pattern = 0;
-};
+class UOpHLineStd : public AxisLineOp<UOpHLineStd> {};
+class UOpVLineStd : public AxisLineOp<UOpVLineStd> {};
 
 class UOpLineStd : public LineOp<UOpLineStd> {
  public:
@@ -67,10 +62,8 @@ class LineImplementation : public Line {
  public:
   explicit LineImplementation(const Line& op) : Line(op) {}
 
-  void visit_indexed() override;
-  void visit_Pel8(Pel8) override;
-  void visit_Pel16(Pel16) override;
-  void visit_Pel32(Pel32) override;
+  void visit_indexed() override { throw_not_implemented(); }
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_LINE_IMPL_VISIT(G) void visit_##G(G) override;
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_LINE_IMPL_VISIT)
 #undef ORVIK_G_LINE_IMPL_VISIT

@@ -259,27 +259,6 @@ TEST(OpAssignStd, DocumentedCases) {
   EXPECT_NE(d16, 0);
 }
 
-TEST(OpAssignStd, EmptySourceRectStillLocksAndUnlocks) {
-  struct Counting : g::ImageRow {
-    using ImageRow::ImageRow;
-    void lock(Lock& l, const g::Rect* r, g::LockMode m) override {
-      ++locks;
-      ImageRow::lock(l, r, m);
-    }
-    void unlock(Lock& l) override { ++unlocks; }
-    int locks = 0, unlocks = 0;
-  };
-  std::uint32_t s = 1, d = 2;
-  Counting src(1, 1, g::PelFmt(g::fmt_rgba8888), &s, 4), dst(1, 1, g::PelFmt(g::fmt_rgb565), &d, 4);
-  const g::Rect empty{0, 0, 0, 1};
-  dst.blit(0, 0, src, &empty);
-  EXPECT_EQ(d, 2u);
-  EXPECT_EQ(src.locks, 1);
-  EXPECT_EQ(src.unlocks, 1);
-  EXPECT_EQ(dst.locks, 1);
-  EXPECT_EQ(dst.unlocks, 1);
-}
-
 TEST(OpAssignStd, EightBitCopiesAndUnsupportedFormats) {
   g::Palette p1, p2;
   std::uint8_t s8[4] = {1, 5, 200, 5}, d8[4] = {9, 9, 9, 9};

@@ -2,10 +2,14 @@
 // pixel each, and the formats each operation refuses or passes over.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <typeinfo>
 
 #include "blend_model.h"
+#include "counting_row.h"
 #include "img/alpha_k.h"
+#include "img/assign.h"
 #include "img/draw.h"
 #include "img/image_context.h"
 
@@ -146,25 +150,16 @@ TEST(BlendOps, FormatsTheyDoNotHandle) {
                         {"indexed", g::PelFmt(g::fmt_pel8, &palette)},
                         {"Pel16", g::PelFmt(g::fmt_pel16)},
                         {"Pel32", g::PelFmt(g::fmt_pel32)}};
-  // Expected outcome by [destination][source]: "" nothing happens, "T"
-  // throws, "D" the destination changes.
-  const char* const draw_table[7][7] = {
-      {"", "", "", "", "", "", ""},          // none
-      {"", "D", "D", "T", "D", "T", "T"},    // Rgb565
-      {"", "D", "D", "T", "D", "T", "T"},    // Rgba8888
-      {"", "", "", "D", "D", "", ""},        // Pel8
-      {"", "", "", "D", "D", "", ""},        // indexed
-      {"", "", "", "", "", "", ""},          // Pel16
-      {"", "", "", "", "", "", ""},          // Pel32
-  };
-  const char* const alpha_k_table[7][7] = {
-      {"", "", "", "", "", "", ""},          // none
-      {"", "D", "D", "T", "D", "T", "T"},    // Rgb565
-      {"", "D", "D", "T", "D", "T", "T"},    // Rgba8888
-      {"T", "T", "T", "T", "T", "T", "T"},   // Pel8
-      {"T", "T", "T", "T", "T", "T", "T"},   // indexed
-      {"T", "T", "T", "T", "T", "T", "T"},   // Pel16
-      {"T", "T", "T", "T", "T", "T", "T"},   // Pel32
+  // Outcomes by [destination][source], the draw's then the constant
+  // weight's: - nothing happens, T throws, D the destination changes.
+  const char* const outcomes[7][7] = {
+      {"--", "--", "--", "--", "--", "--", "--"},  // none
+      {"--", "DD", "DD", "TT", "DD", "TT", "TT"},  // Rgb565
+      {"--", "DD", "DD", "TT", "DD", "TT", "TT"},  // Rgba8888
+      {"-T", "-T", "-T", "DT", "DT", "-T", "-T"},  // Pel8
+      {"-T", "-T", "-T", "DT", "DT", "-T", "-T"},  // indexed
+      {"-T", "-T", "-T", "-T", "-T", "-T", "-T"},  // Pel16
+      {"-T", "-T", "-T", "-T", "-T", "-T", "-T"},  // Pel32
   };
   for (int d = 0; d < 7; ++d)
     for (int s = 0; s < 7; ++s)
@@ -176,37 +171,30 @@ TEST(BlendOps, FormatsTheyDoNotHandle) {
         k_op.k = 128;
         g::BOp& op = op_kind == 0 ? static_cast<g::BOp&>(draw_op) : k_op;
         const std::string message = message_of([&] { dst.blit_at(0, 0, src, nullptr, op); });
-        const std::string want = (op_kind == 0 ? draw_table : alpha_k_table)[d][s];
+        const char want = outcomes[d][s][op_kind];
         const bool changed = dst_mem[0] != 0x01020304u || dst_mem[1] != 0x05060708u;
         SCOPED_TRACE(std::string(op_kind == 0 ? "draw " : "alpha_k ") + kinds[s].name + " onto " + kinds[d].name);
-        EXPECT_EQ(message, want == std::string("T") ? "NOT IMPLEMENTED" : "(no exception)");
-        EXPECT_EQ(changed, want == std::string("D"));
+        EXPECT_EQ(message, want == 'T' ? "NOT IMPLEMENTED" : "(no exception)");
+        EXPECT_EQ(changed, want == 'D');
       }
 }
 
+// The copy, the draw and the blend lock and unlock both images once, also
+// when the source rect is empty and nothing is drawn.
 TEST(BlendOps, EmptySourceRectStillLocksAndUnlocks) {
-  struct Counting : g::ImageRow {
-    using ImageRow::ImageRow;
-    void lock(Lock& l, const g::Rect* r, g::LockMode m) override {
-      ++locks;
-      ImageRow::lock(l, r, m);
-    }
-    void unlock(Lock&) override { ++unlocks; }
-    int locks = 0, unlocks = 0;
-  };
-  std::uint32_t s = 0xFFFFFFFF, d = 2;
-  Counting src(1, 1, g::PelFmt(g::fmt_rgba8888), &s, 4), dst(1, 1, g::PelFmt(g::fmt_rgb565), &d, 4);
-  const g::Rect empty{0, 0, 0, 1};
+  g::OpAssignStd copy_op;
   g::OpDrawStd draw_op;
   g::BOpAlphaK k_op;
   k_op.k = 128;
-  dst.blit_at(0, 0, src, &empty, draw_op);
-  dst.blit_at(0, 0, src, &empty, k_op);
-  EXPECT_EQ(d, 2u);
-  EXPECT_EQ(src.locks, 2);
-  EXPECT_EQ(src.unlocks, 2);
-  EXPECT_EQ(dst.locks, 2);
-  EXPECT_EQ(dst.unlocks, 2);
+  for (g::BOp* op : {static_cast<g::BOp*>(&copy_op), static_cast<g::BOp*>(&draw_op), static_cast<g::BOp*>(&k_op)}) {
+    std::uint32_t s = 0xFFFFFFFF, d = 2;
+    img_test::CountingRow src(1, 1, g::PelFmt(g::fmt_rgba8888), &s, 4), dst(1, 1, g::PelFmt(g::fmt_rgb565), &d, 4);
+    const g::Rect empty{0, 0, 0, 1};
+    dst.blit_at(0, 0, src, &empty, *op);
+    EXPECT_EQ(d, 2u);
+    EXPECT_EQ((std::array{src.locks, src.unlocks, dst.locks, dst.unlocks}), (std::array{1, 1, 1, 1}))
+        << typeid(*op).name();
+  }
 }
 
 // The whole destination at the largest sizes: one pass at 800 x 600 of the

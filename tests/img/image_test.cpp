@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_row.h"
 #include "img/alpha_k.h"
 #include "img/assign.h"
 #include "img/draw.h"
@@ -22,20 +23,7 @@ namespace g = orvik::g;
 
 namespace {
 
-// An image row that counts its locks and unlocks.
-class CountingRow : public g::ImageRow {
- public:
-  using ImageRow::ImageRow;
-  void lock(Lock& l, const g::Rect* r, g::LockMode m) override {
-    ++locks;
-    ImageRow::lock(l, r, m);
-  }
-  void unlock(Lock& l) override {
-    ++unlocks;
-    ImageRow::unlock(l);
-  }
-  int locks = 0, unlocks = 0;
-};
+using img_test::CountingRow;
 
 // Records which visit ran and with what rectangle.
 class RecordingOp : public g::UOp {
