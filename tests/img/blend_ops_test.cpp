@@ -1,9 +1,10 @@
 // OpDrawStd and BOpAlphaK through the whole operation, every destination
-// format against every source kind, keyed and unkeyed, at the weights
-// that matter and at every vector level, compared pixel for pixel with the
-// rules written from their tables (blend_model.h): images with padded rows
-// and guard bands, bottom-up sources, rectangles reaching outside both
-// images and a destination clip rect.
+// format against every source kind, keyed and unkeyed, at the weights that
+// matter, per pixel and with the widest vector rows (blend_rows_test.cpp
+// holds the other level to the per-pixel rules), compared pixel for pixel
+// with the rules written from their tables (blend_model.h): images with
+// padded rows and guard bands, bottom-up sources, rectangles reaching
+// outside both images and a destination clip rect.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,16 +108,14 @@ std::uint32_t expected(Run& run, int s, bool keyed, const Geometry& geo, int x, 
   return rule(old, sp);
 }
 
-class AtEveryLevel : public ::testing::Test {
+class PerPixelAndVector : public ::testing::Test {
  protected:
   void TearDown() override { g::blend::simd::set_level(2); }
 };
 
 }  // namespace
 
-// The per-pixel rules and the widest vector rows (blend_rows_test.cpp holds
-// the two vector levels to the per-pixel rules row by row).
-TEST_F(AtEveryLevel, AlphaKEveryPairMatchesTheRules) {
+TEST_F(PerPixelAndVector, AlphaKEveryPairMatchesTheRules) {
   std::mt19937 rng(2024);
   for (int level : {0, 2}) {
     g::blend::simd::set_level(level);
@@ -142,7 +141,7 @@ TEST_F(AtEveryLevel, AlphaKEveryPairMatchesTheRules) {
   }
 }
 
-TEST_F(AtEveryLevel, WeightsOutsideTheRangeAreHeldToIt) {
+TEST_F(PerPixelAndVector, WeightsOutsideTheRangeAreHeldToIt) {
   std::mt19937 rng(7);
   for (auto [k, held] : {std::pair{-5, 0}, std::pair{INT32_MIN, 0}, std::pair{257, 256}, std::pair{1000, 256}})
     for (int d : {2, 4, 6}) {
@@ -159,7 +158,7 @@ TEST_F(AtEveryLevel, WeightsOutsideTheRangeAreHeldToIt) {
     }
 }
 
-TEST_F(AtEveryLevel, DrawEveryAlphaSourceMatchesTheRules) {
+TEST_F(PerPixelAndVector, DrawEveryAlphaSourceMatchesTheRules) {
   std::mt19937 rng(77);
   for (int level : {0, 2}) {
     g::blend::simd::set_level(level);
