@@ -241,21 +241,23 @@ std::int32_t draw_32(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std
   using L = Lanes<V>;
   using R = typename V::Reg;
   const R z = V::zero(), c255 = V::set32(255), c256 = V::set16(256), kv = V::set32(key);
-  const R ones = V::cmpeq32(z, z);
-  constexpr int alpha_bits = int(0x88888888u & ((1ull << V::kBytes) - 1));  // byte 3 of each pixel
+  constexpr int all = int((1ull << V::kBytes) - 1);
   std::int32_t x = 0;
   for (; x + V::kBytes / 4 <= w; x += V::kBytes / 4, d += V::kBytes, s += V::kBytes) {
     const R sv = V::load(s);
-    if (!Keyed && (V::movemask8(V::cmpeq8(sv, ones)) & alpha_bits) == alpha_bits) {
-      V::store(d, sv);
-      continue;
-    }
-    if ((V::movemask8(V::cmpeq8(sv, z)) & alpha_bits) == alpha_bits) continue;
     const R a = V::srli32(sv, 24), opaque = V::cmpeq32(a, c255);
+    const int opaque_bits = V::movemask8(opaque), clear_bits = V::movemask8(V::cmpeq32(a, z));
+    if ((opaque_bits | clear_bits) == all) {  // only opaque and transparent pixels
+      if (clear_bits == all) continue;
+      if (!Keyed && opaque_bits == all) {
+        V::store(d, sv);
+        continue;
+      }
+    }
     const R dv = V::load(d);
     const R weight = V::sub32(a, opaque);  // 255 -> 256
     const R blue_green = V::or_(weight, V::slli32(weight, 16));
-    const R red_top = V::or_(weight, V::slli32(V::and_(opaque, V::set32(256)), 16));
+    const R red_top = V::or_(weight, V::and_(opaque, V::set32(256u << 16)));
     const R wlo = V::unpacklo32(blue_green, red_top), whi = V::unpackhi32(blue_green, red_top);
     const R lo = V::add16(V::mulhi16(V::unpacklo8(z, sv), wlo), V::mulhi16(V::unpacklo8(z, dv), V::sub16(c256, wlo)));
     const R hi = V::add16(V::mulhi16(V::unpackhi8(z, sv), whi), V::mulhi16(V::unpackhi8(z, dv), V::sub16(c256, whi)));

@@ -16,6 +16,13 @@ bool same_side(W a, W b) {
   return (a > 0 && b > 0) || (a < 0 && b < 0);
 }
 
+// a * b into out; false when it does not fit (integers only).
+bool times(float a, float b, float& out) {
+  out = a * b;
+  return true;
+}
+bool times(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+
 // A segment with x0 <= x1 and the edges of a rectangle, in the arithmetic
 // type W.
 template <class W>
@@ -44,7 +51,9 @@ struct Clipper {
   // Crossing with the vertical edge x = e that spans y from a to b.
   bool cross_v(W e, W a, W b, W& px, W& py) const {
     if (x0 == x1 || same_side(e - x0, e - x1)) return false;
-    const W y = y0 + ((y1 - y0) / (x1 - x0)) * (e - x0);
+    W rise;  // a product beyond 64 bits puts y far outside the edge
+    if (!times((y1 - y0) / (x1 - x0), e - x0, rise)) return false;
+    const W y = y0 + rise;
     if (!(a <= y && y <= b)) return false;
     px = e, py = y;
     return true;
@@ -79,8 +88,8 @@ Clipper<W> ordered(In x0, In y0, In x1, In y1, In left, In top, In right, In bot
 }  // namespace
 
 bool clip_segment(const Segment& s, const Rect& rect, Segment& out) {
-  // 128 bits hold every difference, quotient and product of 32-bit values.
-  using W = __int128;
+  // 64 bits hold every difference and quotient of 32-bit values.
+  using W = std::int64_t;
   W o[4] = {};
   if (!ordered<W>(s.x0, s.y0, s.x1, s.y1, rect.left, rect.top, rect.right, rect.bottom).clip(o)) return false;
   // Inside points and edge crossings lie within the rect: they fit.
