@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_image.h"
 #include "blit/alpha_draw.h"
 #include "gfx/img_alpha.h"
 
@@ -65,25 +66,6 @@ void CountPels(benchmark::State& state, int64_t perDraw) {
   state.counters["px"] = benchmark::Counter(double(state.iterations()) * double(perDraw), benchmark::Counter::kIsRate);
 }
 
-class Target : public imgCTy {
- public:
-  std::vector<uint8_t> pels;
-  Target(int w, int h, int kind) {
-    storageKind = img_STORE_ROWS;
-    imgPelFmt fmt(kind, nullptr);
-    imgCTy::SetSize(w, h, &fmt);
-    pelFmt.Assign(fmt);
-    pels.assign(size_t(w) * h * BytesPerPel(), 0x40);
-  }
-  void Lock(const imgRect* rect, int mode) override {
-    if (data) return;
-    imgCTy::Lock(rect, mode);
-    pitch = width;
-    data = pels.data() + (int64_t(lockRect.y) * width + lockRect.x) * BytesPerPel();
-  }
-  imgCTy* Clone() override { return nullptr; }
-  void FreeBuffer() override {}
-};
 
 void Ours(benchmark::State& state, Pic pic, int kind, float scale) {
   const int w = WidthOf(pic), h = HeightOf(pic);
@@ -92,7 +74,7 @@ void Ours(benchmark::State& state, Pic pic, int kind, float scale) {
   const std::vector<uint8_t> pels = Pels(pic);
   img.Encode(pels.data());
   const int tw = int(w * scale), th = int(h * scale);
-  Target target(tw, th, kind);
+  BenchImage target(tw, th, kind, nullptr, 0x40);
   imgDrawPrm prm;
   prm.mode = dm_ALPHA;
   prm.stretch = scale != 1.0f;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_image.h"
 #include "blit/blit.h"
 #include "blit/span.h"
 #include "gfx/img.h"
@@ -29,27 +30,6 @@
 #endif
 
 namespace {
-
-class BenchImage : public imgCTy {
- public:
-  std::vector<uint8_t> pels;
-  BenchImage(int w, int h, int kind, palCTy* palette = nullptr) {
-    storageKind = img_STORE_ROWS;
-    imgPelFmt fmt(kind);
-    pelFmt.Init(kind, palette);
-    imgCTy::SetSize(w, h, &fmt);
-    pels.resize(size_t(w) * h * BytesPerPel());
-    for (size_t i = 0; i < pels.size(); ++i) pels[i] = uint8_t(i * 2654435761u >> 13);
-  }
-  void Lock(const imgRect* rect, int mode) override {
-    if (data) return;
-    imgCTy::Lock(rect, mode);
-    pitch = width;
-    data = pels.data() + (int64_t(lockRect.y) * width + lockRect.x) * BytesPerPel();
-  }
-  imgCTy* Clone() override { return nullptr; }
-  void FreeBuffer() override {}
-};
 
 enum Op { kCopy, kKeyCopy, kBlend, kAdd };
 

@@ -9,31 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "bench_formats.h"
 #include "img/image_row.h"
-#include "img_formats.h"
 
 namespace g = orvik::g;
 
 namespace {
 
-using namespace img_bench;
-
-struct Pair {
-  Format dst, src;
-};
+using namespace benchfmt;
 
 const Pair kPairs[] = {
     {kX8888, k888}, {k888, kX8888},   {k565, k888},    {k888, k565},     {k565, kX8888},
     {kX8888, k565}, {k565, kA8888},   {kA8888, k565},  {kX1555, kX8888}, {kX8888, kX1555},
     {kA8888, kX8888}, {kX8888, kX8888}, {k565, k565},
 };
-
-std::vector<std::uint32_t> random_words(std::size_t bytes) {
-  std::vector<std::uint32_t> v((bytes + 3) / 4);
-  std::mt19937 rng(5);
-  for (auto& w : v) w = rng();
-  return v;
-}
 
 void ours(benchmark::State& state, Pair pair, int w, int h) {
   std::vector<std::uint32_t> src_mem = random_words(std::size_t(stride_of(pair.src.ours, w)) * h);

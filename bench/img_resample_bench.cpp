@@ -16,7 +16,7 @@
 
 #include "img/image_row.h"
 #include "img/resample.h"
-#include "img_formats.h"
+#include "bench_formats.h"
 
 namespace g = orvik::g;
 
@@ -24,14 +24,14 @@ namespace {
 
 struct Format {
   const char* name;
-  img_bench::Format pixel;
+  benchfmt::Format pixel;
   int stb_channels;  // 0: stb has no form of it
 };
 
 const Format kFormats[] = {
-    {"Rgb888", img_bench::k888, 3},
-    {"Rgbx8888", img_bench::kX8888, 4},
-    {"Rgb565", img_bench::k565, 0},
+    {"Rgb888", benchfmt::k888, 3},
+    {"Rgbx8888", benchfmt::kX8888, 4},
+    {"Rgb565", benchfmt::k565, 0},
 };
 
 struct Sizes {
@@ -39,7 +39,7 @@ struct Sizes {
 };
 const Sizes kSizes[] = {{800, 600, 1024, 768}, {800, 600, 400, 300}, {64, 64, 37, 53}, {256, 256, 32, 32}};
 
-int stride_of(const Format& f, int w) { return img_bench::stride_of(f.pixel.ours, w); }
+int stride_of(const Format& f, int w) { return benchfmt::stride_of(f.pixel.ours, w); }
 
 // A picture with smooth areas and edges, the same for every contender.
 std::vector<std::uint32_t> picture(const Format& f, int w, int h) {

@@ -2,62 +2,29 @@
 // rectangles and the row loops of every (destination, source) pair.
 #include "img/assign.h"
 
-#include <algorithm>
-
 #include "img/assign_rows.h"
+#include "img/copy_area.h"
+#include "img/pair_ops.h"
 
 namespace orvik::g {
 namespace {
 
-// Limits the copy of sr to (x, y) to the parts inside both images. An empty
-// result becomes a copy of nothing at the origins.
-void clip_copy(const Image& dst, std::int32_t& x, std::int32_t& y, const Image& src, Rect& sr) {
-  std::int64_t sl = sr.left, st = sr.top, dx = x, dy = y;
-  std::int64_t w = std::int64_t(sr.right) - sr.left, h = std::int64_t(sr.bottom) - sr.top;
-  if (sl < 0) dx -= sl, w += sl, sl = 0;
-  if (st < 0) dy -= st, h += st, st = 0;
-  if (dx < 0) sl -= dx, w += dx, dx = 0;
-  if (dy < 0) st -= dy, h += dy, dy = 0;
-  w = std::min({w, std::int64_t(src.width) - sl, std::int64_t(dst.width) - dx});
-  h = std::min({h, std::int64_t(src.height) - st, std::int64_t(dst.height) - dy});
-  if (w <= 0 || h <= 0) {
-    x = y = 0;
-    sr = Rect{};
-    return;
-  }
-  x = static_cast<std::int32_t>(dx);
-  y = static_cast<std::int32_t>(dy);
-  sr = Rect{static_cast<std::int32_t>(sl), static_cast<std::int32_t>(st), static_cast<std::int32_t>(sl + w),
-            static_cast<std::int32_t>(st + h)};
-}
-
 template <class D, class S, bool Keyed>
 void copy_rect(Image& dst, std::int32_t x, std::int32_t y, Image& src, const Rect& source_rect) {
-  Rect sr = source_rect;
-  clip_copy(dst, x, y, src, sr);
-  const std::int32_t w = sr.width(), h = sr.height();
-  const std::uint8_t* lut = nullptr;
-  if constexpr (std::is_same_v<S, Indexed>) {
-    if (!src.format.palette) return;
-    lut = src.format.palette->entries_as(PelTraits<D>::id);
-  }
-  const Rect dr{x, y, x + w, y + h};
-  Image::Lock dl(dst, &dr, lock_read_write);
-  Image::Lock sl(src, &sr, lock_read);
-  if (!dl.bits || !sl.bits) return;
+  const std::uint8_t* lut = source_lookup<D, S>(src);
+  if (std::is_same_v<S, Indexed> && !lut) return;
   const std::uint32_t key = src.key_value;
-  for (std::int32_t r = 0; r < h; ++r) copy_rows::row_fast<D, S, Keyed>(dl.row(r), sl.row(r), w, key, lut);
+  walk_copy(dst, x, y, src, source_rect, writable_area(dst),
+            [&](std::uint8_t* d, const std::uint8_t* s, std::int32_t w) {
+              copy_rows::row_fast<D, S, Keyed>(d, s, w, key, lut);
+            });
 }
 
 template <class D, class S>
 void copy_pair(const BOp& op) {
-  Image& src = *op.source;
-  const Rect whole{0, 0, src.width, src.height};
-  const Rect& sr = op.source_rect ? *op.source_rect : whole;
-  if (src.key_flag)
-    copy_rect<D, S, true>(*op.destination, op.rect->left, op.rect->top, src, sr);
-  else
-    copy_rect<D, S, false>(*op.destination, op.rect->left, op.rect->top, src, sr);
+  run_pair(op, [](auto keyed, Image& dst, std::int32_t x, std::int32_t y, Image& src, const Rect& sr) {
+    copy_rect<D, S, decltype(keyed)::value>(dst, x, y, src, sr);
+  });
 }
 
 }  // namespace
@@ -69,30 +36,14 @@ void OpAssignStd::visit_Pel8(Pel8) {
   copy_pair<Pel8, Pel8>(*this);
 }
 
-#define ORVIK_G_DST_VISIT(D)                         \
-  void OpAssignStd::visit_##D(D) {                   \
-    if (!source || !destination) return;             \
-    OpAssignStdImplementation<D> implementation(*this); \
-    source->apply(implementation);                   \
-  }
+#define ORVIK_G_DST_VISIT(D) \
+  void OpAssignStd::visit_##D(D) { apply_to_source<OpAssignStdImplementation, D>(*this); }
 ORVIK_G_CHANNEL_FORMATS(ORVIK_G_DST_VISIT)
 #undef ORVIK_G_DST_VISIT
 
 template <class Dst>
 void OpAssignStdImplementation<Dst>::visit_indexed() {
   copy_pair<Dst, Indexed>(*this);
-}
-template <class Dst>
-void OpAssignStdImplementation<Dst>::visit_Pel8(Pel8 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void OpAssignStdImplementation<Dst>::visit_Pel16(Pel16 t) {
-  not_implemented(t);
-}
-template <class Dst>
-void OpAssignStdImplementation<Dst>::visit_Pel32(Pel32 t) {
-  not_implemented(t);
 }
 #define ORVIK_G_SRC_VISIT(S)                              \
   template <class Dst>                                    \
@@ -107,16 +58,6 @@ ORVIK_G_CHANNEL_FORMATS(ORVIK_G_INSTANTIATE_IMPL)
 #undef ORVIK_G_INSTANTIATE_IMPL
 
 // The named row loops.
-#define ORVIK_G_TAG_Rgbx8888 Rgbx8888
-#define ORVIK_G_TAG_Rgba8888 Rgba8888
-#define ORVIK_G_TAG_Rgb888 Rgb888
-#define ORVIK_G_TAG_Rgb565 Rgb565
-#define ORVIK_G_TAG_Rgba5551 Rgba5551
-#define ORVIK_G_TAG_Rgbx5551 Rgbx5551
-#define ORVIK_G_TAG_Rgba4444 Rgba4444
-#define ORVIK_G_TAG_Rgbx4444 Rgbx4444
-#define ORVIK_G_TAG_Pel8 Pel8
-#define ORVIK_G_TAG_indexed Indexed
 #define ORVIK_G_DEFINE_COPY_LOOPS(D, S)                                                                      \
   void assign_keyed_##D##_from_##S(Image& destination, std::int32_t x, std::int32_t y, Image& source,      \
                                    const Rect& source_rect) {                                              \

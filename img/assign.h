@@ -37,9 +37,7 @@ class OpAssignStdImplementation : public OpAssignStd {
   explicit OpAssignStdImplementation(const OpAssignStd& op) : OpAssignStd(op) {}
 
   void visit_indexed() override;
-  void visit_Pel8(Pel8) override;
-  void visit_Pel16(Pel16) override;
-  void visit_Pel32(Pel32) override;
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_ASSIGN_SRC_VISIT(S) void visit_##S(S) override;
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_ASSIGN_SRC_VISIT)
 #undef ORVIK_G_ASSIGN_SRC_VISIT
@@ -57,6 +55,18 @@ ORVIK_G_CHANNEL_FORMATS(ORVIK_G_EXTERN_ASSIGN_IMPL)
   ORVIK_G_COPY_SOURCES(X, Rgbx8888) ORVIK_G_COPY_SOURCES(X, Rgba8888) ORVIK_G_COPY_SOURCES(X, Rgb888)     \
   ORVIK_G_COPY_SOURCES(X, Rgb565) ORVIK_G_COPY_SOURCES(X, Rgba5551) ORVIK_G_COPY_SOURCES(X, Rgbx5551)     \
   ORVIK_G_COPY_SOURCES(X, Rgba4444) ORVIK_G_COPY_SOURCES(X, Rgbx4444)
+
+// The tag of each source name of the cells.
+#define ORVIK_G_TAG_Rgbx8888 Rgbx8888
+#define ORVIK_G_TAG_Rgba8888 Rgba8888
+#define ORVIK_G_TAG_Rgb888 Rgb888
+#define ORVIK_G_TAG_Rgb565 Rgb565
+#define ORVIK_G_TAG_Rgba5551 Rgba5551
+#define ORVIK_G_TAG_Rgbx5551 Rgbx5551
+#define ORVIK_G_TAG_Rgba4444 Rgba4444
+#define ORVIK_G_TAG_Rgbx4444 Rgbx4444
+#define ORVIK_G_TAG_Pel8 Pel8
+#define ORVIK_G_TAG_indexed Indexed
 
 // Copies source_rect of source to (x, y) of destination.
 #define ORVIK_G_DECLARE_COPY_LOOPS(D, S)                                                                        \

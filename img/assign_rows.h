@@ -10,43 +10,28 @@
 #include <type_traits>
 
 #include "img/pixel_format.h"
+#include "img/pixel_rows.h"
 #include "img/simd_rows.h"
 
 namespace orvik::g::copy_rows {
-
-// Bytes of one source pixel (an index byte for palette sources).
-template <class S>
-constexpr int source_bytes() {
-  if constexpr (std::is_same_v<S, Indexed>)
-    return 1;
-  else
-    return PelTraits<S>::bytes;
-}
 
 // One row of w pixels from s to d. key: the source's key value (used when
 // Keyed); lut: the palette converted to D, 256 entries (Indexed sources).
 template <class D, class S, bool Keyed>
 void row_reference(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std::uint32_t key,
                    const std::uint8_t* lut) {
-  using TD = PelTraits<D>;
-  constexpr int sb = source_bytes<S>();
-  for (std::int32_t x = 0; x < w; ++x, d += TD::bytes, s += sb) {
-    if constexpr (std::is_same_v<S, Indexed>) {
-      if (Keyed && std::uint32_t(*s) == key) continue;
-      std::memcpy(d, lut + std::size_t(*s) * TD::bytes, TD::bytes);
-    } else {
-      using TS = PelTraits<S>;
-      const std::uint32_t v = TS::load(s);
-      if (Keyed && (v & TS::key_mask) == (key & TS::key_mask)) continue;
-      TD::store(d, assign_value<D, S>(TD::load(d), v));
-    }
-  }
+  each_pixel<D, S, Keyed>(d, s, w, key, lut, [](std::uint32_t old, std::uint32_t v) {
+    if constexpr (std::is_same_v<S, Indexed>)
+      return v;
+    else
+      return assign_value<D, S>(old, v);
+  });
 }
 
 template <class D, class S, bool Keyed>
 void row_fast(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std::uint32_t key, const std::uint8_t* lut) {
   if constexpr (!Keyed && !std::is_same_v<S, Indexed> && copies_whole_pixel<D, S>) {
-    std::memcpy(d, s, std::size_t(w) * PelTraits<D>::bytes);
+    std::memmove(d, s, std::size_t(w) * PelTraits<D>::bytes);  // an image may be copied onto itself
   } else if constexpr (!Keyed && simd::has_row<D, S>) {
     const std::int32_t done = simd::row<D, S>(d, s, w);
     row_reference<D, S, false>(d + std::ptrdiff_t(done) * PelTraits<D>::bytes,

@@ -52,11 +52,6 @@ void fill_rect_16(Image& destination, const Rect& rect, std::uint32_t colour) {
   });
 }
 
-void UOpFillStd::visit_indexed() { throw_not_implemented(); }
-void UOpFillStd::visit_Pel8(Pel8 t) { not_implemented(t); }
-void UOpFillStd::visit_Pel16(Pel16 t) { not_implemented(t); }
-void UOpFillStd::visit_Pel32(Pel32 t) { not_implemented(t); }
-
 #define ORVIK_G_FILL_VISIT(F)                            \
   void UOpFillStd::visit_##F(F) {                        \
     UOpFillStdImplementation<F> implementation(*this);   \

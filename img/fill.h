@@ -13,10 +13,8 @@ class UOpFillStd : public UOp {
  public:
   explicit UOpFillStd(std::uint32_t colour = 0) : colour(colour) {}
 
-  void visit_indexed() override;
-  void visit_Pel8(Pel8) override;
-  void visit_Pel16(Pel16) override;
-  void visit_Pel32(Pel32) override;
+  void visit_indexed() override { throw_not_implemented(); }
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_FILL_VISIT(F) void visit_##F(F) override;
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_FILL_VISIT)
 #undef ORVIK_G_FILL_VISIT
@@ -32,9 +30,7 @@ class UOpFillStdImplementation : public UOpFillStd {
   explicit UOpFillStdImplementation(const UOpFillStd& op) : UOpFillStd(op) {}
 
   void visit_indexed() override { throw_not_implemented(); }
-  void visit_Pel8(Pel8 t) override { not_implemented(t); }
-  void visit_Pel16(Pel16 t) override { not_implemented(t); }
-  void visit_Pel32(Pel32 t) override { not_implemented(t); }
+  ORVIK_G_REFUSE_PEL_VISITS
 #define ORVIK_G_FILL_IMPL_VISIT(G) \
   void visit_##G(G) override { fill_by_size<PelTraits<G>::bytes>(); }
   ORVIK_G_CHANNEL_FORMATS(ORVIK_G_FILL_IMPL_VISIT)

@@ -2,8 +2,10 @@
 #include "img/image_context.h"
 
 #include "img/assign.h"
-#include "img/draw_ops.h"
+#include "img/alpha_k.h"
+#include "img/draw.h"
 #include "img/fill.h"
+#include "img/lines.h"
 
 namespace orvik::g {
 namespace {
@@ -26,31 +28,33 @@ UOpFillStd* ImageContext::new_fill(std::uint32_t colour) {
   return new UOpFillStd(colour);
 }
 
-UOpHLineStd* ImageContext::new_hline(std::uint32_t colour, Point at, std::int32_t length, std::uint32_t pattern) {
-  auto* op = new UOpHLineStd;
+namespace {
+
+template <class Line>
+Line* new_axis_line(std::uint32_t colour, const Point& start, std::int32_t length, std::uint32_t pattern) {
+  auto* op = new Line;
   if (op) {
     op->colour = colour;
-    op->x = at.x;
-    op->y = at.y;
+    op->start = start;
     op->length = length;
     op->pattern = pattern;
   }
   return op;
 }
 
-UOpVLineStd* ImageContext::new_vline(std::uint32_t colour, Point at, std::int32_t length, std::uint32_t pattern) {
-  auto* op = new UOpVLineStd;
-  if (op) {
-    op->colour = colour;
-    op->x = at.x;
-    op->y = at.y;
-    op->length = length;
-    op->pattern = pattern;
-  }
-  return op;
+}  // namespace
+
+UOpHLineStd* ImageContext::new_hline(std::uint32_t colour, const Point& start, std::int32_t length,
+                                     std::uint32_t pattern) {
+  return new_axis_line<UOpHLineStd>(colour, start, length, pattern);
 }
 
-UOpLineStd* ImageContext::new_line(std::uint32_t colour, Segment segment, std::uint32_t pattern) {
+UOpVLineStd* ImageContext::new_vline(std::uint32_t colour, const Point& start, std::int32_t length,
+                                     std::uint32_t pattern) {
+  return new_axis_line<UOpVLineStd>(colour, start, length, pattern);
+}
+
+UOpLineStd* ImageContext::new_line(std::uint32_t colour, const SegmentF& segment, std::uint32_t pattern) {
   auto* op = new UOpLineStd;
   if (op) {
     op->colour = colour;

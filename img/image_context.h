@@ -30,12 +30,13 @@ class ImageContext {
   virtual void reserved(void* a, void* b);
   // Fill with a native colour of the destination's format.
   virtual UOpFillStd* new_fill(std::uint32_t colour);
-  virtual UOpHLineStd* new_hline(std::uint32_t colour, Point at, std::int32_t length, std::uint32_t pattern);
-  virtual UOpVLineStd* new_vline(std::uint32_t colour, Point at, std::int32_t length, std::uint32_t pattern);
-  virtual UOpLineStd* new_line(std::uint32_t colour, Segment segment, std::uint32_t pattern);
+  // Patterned lines; colour is a native value of the destination's format.
+  virtual UOpHLineStd* new_hline(std::uint32_t colour, const Point& start, std::int32_t length, std::uint32_t pattern);
+  virtual UOpVLineStd* new_vline(std::uint32_t colour, const Point& start, std::int32_t length, std::uint32_t pattern);
+  virtual UOpLineStd* new_line(std::uint32_t colour, const SegmentF& segment, std::uint32_t pattern);
   // Format-converting copy.
   virtual OpAssignStd* new_assign();
-  // Copy blended by source alpha.
+  // Draw by source alpha.
   virtual OpDrawStd* new_draw();
   // Blend with the constant weight k.
   virtual BOpAlphaK* new_alpha_k(std::int32_t k);

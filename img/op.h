@@ -47,13 +47,6 @@ class BOp : public Op {
   const Rect* source_rect = nullptr;  // null: the whole source
 };
 
-// Declares overrides of every visit that throw orvik::Exception
-// "NOT IMPLEMENTED": for operations whose drawing is not built yet.
-#define ORVIK_G_NOT_IMPLEMENTED_VISIT(F) void visit_##F(F) override;
-#define ORVIK_G_NOT_IMPLEMENTED_VISITS  \
-  void visit_indexed() override; \
-  ORVIK_G_VISIT_TAGS(ORVIK_G_NOT_IMPLEMENTED_VISIT)
-
 // Throws orvik::Exception "NOT IMPLEMENTED"; the tag only selects the
 // overload.
 [[noreturn]] void throw_not_implemented();
@@ -61,5 +54,12 @@ template <class Tag>
 [[noreturn]] void not_implemented(Tag) {
   throw_not_implemented();
 }
+
+// Overrides of the Pel visits that throw "NOT IMPLEMENTED", for the class
+// body of an operation that handles no Pel format.
+#define ORVIK_G_REFUSE_PEL_VISITS                                  \
+  void visit_Pel8(Pel8 tag) override { not_implemented(tag); }   \
+  void visit_Pel16(Pel16 tag) override { not_implemented(tag); } \
+  void visit_Pel32(Pel32 tag) override { not_implemented(tag); }
 
 }  // namespace orvik::g

@@ -1,4 +1,5 @@
-// Points and segments given to the line operations.
+// Points and segments given to the line operations: integer points and
+// segments, and segments with floating-point end points.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +11,10 @@ struct Point {
 
 struct Segment {
   std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct SegmentF {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 }  // namespace orvik::g

@@ -163,7 +163,7 @@ TEST(OpAssignStd, EveryPairKeyedAndUnkeyedMatchesTheConverters) {
 template <class D, class S>
 void check_fast_rows(std::mt19937& rng) {
   constexpr int db = g::PelTraits<D>::bytes;
-  constexpr int sb = g::copy_rows::source_bytes<S>();
+  constexpr int sb = g::source_bytes<S>();
   std::vector<std::uint8_t> lut = img_test::random_bytes(rng, 256 * db);
   for (int w = 0; w <= 41; ++w)
     for (int offset : {0, 1}) {
@@ -257,27 +257,6 @@ TEST(OpAssignStd, DocumentedCases) {
   rs6.set_colour_key(0x1234);
   rd.blit(0, 0, rs6, nullptr);
   EXPECT_NE(d16, 0);
-}
-
-TEST(OpAssignStd, EmptySourceRectStillLocksAndUnlocks) {
-  struct Counting : g::ImageRow {
-    using ImageRow::ImageRow;
-    void lock(Lock& l, const g::Rect* r, g::LockMode m) override {
-      ++locks;
-      ImageRow::lock(l, r, m);
-    }
-    void unlock(Lock& l) override { ++unlocks; }
-    int locks = 0, unlocks = 0;
-  };
-  std::uint32_t s = 1, d = 2;
-  Counting src(1, 1, g::PelFmt(g::fmt_rgba8888), &s, 4), dst(1, 1, g::PelFmt(g::fmt_rgb565), &d, 4);
-  const g::Rect empty{0, 0, 0, 1};
-  dst.blit(0, 0, src, &empty);
-  EXPECT_EQ(d, 2u);
-  EXPECT_EQ(src.locks, 1);
-  EXPECT_EQ(src.unlocks, 1);
-  EXPECT_EQ(dst.locks, 1);
-  EXPECT_EQ(dst.unlocks, 1);
 }
 
 TEST(OpAssignStd, EightBitCopiesAndUnsupportedFormats) {

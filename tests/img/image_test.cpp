@@ -9,31 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "img/draw_ops.h"
-#include "img/fill.h"
+#include "counting_row.h"
+#include "img/alpha_k.h"
 #include "img/assign.h"
+#include "img/draw.h"
+#include "img/fill.h"
 #include "img/image_context.h"
 #include "img/image_row.h"
+#include "img/lines.h"
 #include "orvik/exception.h"
 
 namespace g = orvik::g;
 
 namespace {
 
-// An image row that counts its locks and unlocks.
-class CountingRow : public g::ImageRow {
- public:
-  using ImageRow::ImageRow;
-  void lock(Lock& l, const g::Rect* r, g::LockMode m) override {
-    ++locks;
-    ImageRow::lock(l, r, m);
-  }
-  void unlock(Lock& l) override {
-    ++unlocks;
-    ImageRow::unlock(l);
-  }
-  int locks = 0, unlocks = 0;
-};
+using img_test::CountingRow;
 
 // Records which visit ran and with what rectangle.
 class RecordingOp : public g::UOp {
@@ -317,17 +307,18 @@ TEST(ImageContext, FactoriesMakeTheirOperations) {
   g::UOpHLineStd* h = ctx.new_hline(1, {2, 3}, 4, 5);
   EXPECT_NE(dynamic_cast<g::UOp*>(h), nullptr);
   EXPECT_EQ(typeid(*h), typeid(g::UOpHLineStd));
-  EXPECT_EQ((std::array{h->colour, std::uint32_t(h->x), std::uint32_t(h->y), std::uint32_t(h->length), h->pattern}),
+  EXPECT_EQ((std::array{h->colour, std::uint32_t(h->start.x), std::uint32_t(h->start.y), std::uint32_t(h->length),
+                        h->pattern}),
             (std::array<std::uint32_t, 5>{1, 2, 3, 4, 5}));
   ctx.release(h);
   g::UOpVLineStd* v = ctx.new_vline(6, {7, 8}, 9, 10);
   EXPECT_EQ(typeid(*v), typeid(g::UOpVLineStd));
-  EXPECT_EQ(v->x + v->y + v->length, 24);
+  EXPECT_EQ(v->start.x + v->start.y + v->length, 24);
   EXPECT_EQ(v->pattern, 10u);
   ctx.release(v);
-  g::UOpLineStd* l = ctx.new_line(11, {1, 2, 3, 4}, 12);
+  g::UOpLineStd* l = ctx.new_line(11, {1, 2, 3.5f, 4.25f}, 12);
   EXPECT_EQ(typeid(*l), typeid(g::UOpLineStd));
-  EXPECT_EQ(l->segment.x1 + l->segment.y1, 7);
+  EXPECT_EQ(l->segment.x1 + l->segment.y1, 7.75f);
   EXPECT_EQ(l->colour + l->pattern, 23u);
   ctx.release(l);
 
@@ -347,22 +338,3 @@ TEST(ImageContext, FactoriesMakeTheirOperations) {
   ctx.release(k);
 }
 
-TEST(ImageContext, OperationsWithoutDrawingAnswerNotImplemented) {
-  g::ImageRow row, src;
-  row.create(2, 2, g::PelFmt(g::fmt_rgb565));
-  src.create(2, 2, g::PelFmt(g::fmt_rgb565));
-  g::ImageContext& ctx = row.context();
-  std::unique_ptr<g::Op> ops[] = {std::unique_ptr<g::Op>(ctx.new_hline(0, {}, 1, ~0u)),
-                                  std::unique_ptr<g::Op>(ctx.new_vline(0, {}, 1, ~0u)),
-                                  std::unique_ptr<g::Op>(ctx.new_line(0, {}, ~0u)),
-                                  std::unique_ptr<g::Op>(ctx.new_draw()),
-                                  std::unique_ptr<g::Op>(ctx.new_alpha_k(128))};
-  for (auto& op : ops) {
-    op->destination = &row;
-    if (auto* b = dynamic_cast<g::BOp*>(op.get())) b->source = &src;
-    EXPECT_EQ(message_of([&] { row.apply(*op); }), "NOT IMPLEMENTED");
-  }
-  g::ImageRow none;
-  none.create(1, 1, g::PelFmt());
-  none.apply(*ops[0]);  // format 0: no visit, nothing thrown
-}
