@@ -129,7 +129,7 @@ void lines(benchmark::State& state, Format f, int w, int h, bool vertical, std::
   g::ImageContext& ctx = dst.context();
   g::UOpHLineStd* hl = ctx.new_hline(0x12345678, {0, 0}, w - 1, pattern);
   g::UOpVLineStd* vl = ctx.new_vline(0x12345678, {0, 0}, h - 1, pattern);
-  hl->destination = vl->destination = &dst;
+  hl->dst = vl->dst = &dst;
   for (auto _ : state) {
     if (vertical)
       for (int x = 0; x < w; ++x) {

@@ -153,14 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
       } else if (in.u8() & 1) {
         dst.row->blit_at(start.x, start.y, *src.row, src_rect ? &*src_rect : nullptr, *bop);
       } else {  // the members set by hand
-        bop->destination = dst.row.get();
-        bop->source = src.row.get();
+        bop->dst = dst.row.get();
+        bop->src = src.row.get();
         bop->rect = rect ? &*rect : nullptr;
-        bop->source_rect = src_rect ? &*src_rect : nullptr;
+        bop->src_rect = src_rect ? &*src_rect : nullptr;
         dst.row->apply(*bop);
       }
     } else {
-      op->destination = dst.row.get();
+      op->dst = dst.row.get();
       op->rect = rect ? &*rect : nullptr;
       dst.row->apply(*op);
     }

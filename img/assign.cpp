@@ -32,7 +32,7 @@ void copy_pair(const BOp& op) {
 void OpAssignStd::visit_indexed() { visit_Pel8(Pel8{}); }
 
 void OpAssignStd::visit_Pel8(Pel8) {
-  if (!source || !destination || !rect || source->format.id != fmt_pel8) return;
+  if (!src || !dst || !rect || src->format.id != fmt_pel8) return;
   copy_pair<Pel8, Pel8>(*this);
 }
 

@@ -55,7 +55,7 @@ void fill_rect_16(Image& destination, const Rect& rect, std::uint32_t colour) {
 #define ORVIK_G_FILL_VISIT(F)                            \
   void UOpFillStd::visit_##F(F) {                        \
     UOpFillStdImplementation<F> implementation(*this);   \
-    destination->apply(implementation);                  \
+    dst->apply(implementation);                  \
   }
 ORVIK_G_CHANNEL_FORMATS(ORVIK_G_FILL_VISIT)
 #undef ORVIK_G_FILL_VISIT

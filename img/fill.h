@@ -50,11 +50,11 @@ template <class F>
 template <int Bytes>
 void UOpFillStdImplementation<F>::fill_by_size() {
   if constexpr (Bytes == 2)
-    fill_rect_16(*destination, *rect, colour);
+    fill_rect_16(*dst, *rect, colour);
   else if constexpr (Bytes == 3)
-    fill_rect_24(*destination, *rect, colour);
+    fill_rect_24(*dst, *rect, colour);
   else
-    fill_rect_32(*destination, *rect, colour);
+    fill_rect_32(*dst, *rect, colour);
 }
 
 }  // namespace orvik::g

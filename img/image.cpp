@@ -135,12 +135,12 @@ void Image::blit_rect(const Rect& destination, Image& source, const Rect* source
     s = Rect{saturate_int32(l), saturate_int32(t), saturate_int32(l + r.width()), saturate_int32(t + r.height())};
   }
   bop.rect = &destination;
-  bop.destination = this;
-  bop.source = &source;
-  bop.source_rect = &s;
+  bop.dst = this;
+  bop.src = &source;
+  bop.src_rect = &s;
   apply(bop);
   bop.rect = nullptr;  // both refer to locals of the caller and of this call
-  bop.source_rect = nullptr;
+  bop.src_rect = nullptr;
 }
 
 void Image::blit_at(std::int32_t x, std::int32_t y, Image& source, const Rect* source_rect, BOp& bop) {
@@ -165,7 +165,7 @@ void Image::fill(std::uint32_t colour, const Rect* rect) {
   ImageContext& ctx = context();
   OpHolder<UOpFillStd> op(ctx.new_fill(colour), OpReleaser{&ctx});
   if (!op) return;
-  op->destination = this;
+  op->dst = this;
   op->rect = rect;
   apply(*op);
 }

@@ -151,15 +151,15 @@ namespace {
 
 template <int N>
 void run_line(const UOpHLineStd& op) {
-  draw_hline<N>(*op.destination, *op.rect, op.colour, op.start, op.length, op.pattern);
+  draw_hline<N>(*op.dst, *op.rect, op.colour, op.start, op.length, op.pattern);
 }
 template <int N>
 void run_line(const UOpVLineStd& op) {
-  draw_vline<N>(*op.destination, *op.rect, op.colour, op.start, op.length, op.pattern);
+  draw_vline<N>(*op.dst, *op.rect, op.colour, op.start, op.length, op.pattern);
 }
 template <int N>
 void run_line(const UOpLineStd& op) {
-  draw_line<N>(*op.destination, *op.rect, op.colour, op.segment, op.pattern);
+  draw_line<N>(*op.dst, *op.rect, op.colour, op.segment, op.pattern);
 }
 
 }  // namespace
@@ -167,9 +167,9 @@ void run_line(const UOpLineStd& op) {
 #define ORVIK_G_LINE_VISIT(F)                                                        \
   template <class Self>                                                              \
   void LineOp<Self>::visit_##F(F) {                                                  \
-    if (!this->destination) return;                                                  \
+    if (!this->dst) return;                                                  \
     LineImplementation<Self, F> implementation(static_cast<const Self&>(*this));     \
-    this->destination->apply(implementation);                                       \
+    this->dst->apply(implementation);                                       \
   }
 ORVIK_G_CHANNEL_FORMATS(ORVIK_G_LINE_VISIT)
 #undef ORVIK_G_LINE_VISIT

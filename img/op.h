@@ -34,7 +34,7 @@ class Op {
   // The rectangle operated on; null means the whole image. apply() points
   // it at the effective (clipped) rectangle while the visit runs.
   const Rect* rect = nullptr;
-  Image* destination = nullptr;
+  Image* dst = nullptr;  // the destination image
 };
 
 // An operation on its destination only.
@@ -43,8 +43,8 @@ class UOp : public Op {};
 // An operation from a source image onto the destination.
 class BOp : public Op {
  public:
-  Image* source = nullptr;
-  const Rect* source_rect = nullptr;  // null: the whole source
+  Image* src = nullptr;  // the source image
+  const Rect* src_rect = nullptr;  // the source rectangle; null: the whole source
 };
 
 // Throws orvik::Exception "NOT IMPLEMENTED"; the tag only selects the

@@ -17,9 +17,9 @@ namespace orvik::g {
 // happens while the source or the destination is unset.
 template <template <class> class Impl, class D, class Operation>
 void apply_to_source(const Operation& op) {
-  if (!op.source || !op.destination) return;
+  if (!op.src || !op.dst) return;
   Impl<D> implementation(op);
-  op.source->apply(implementation);
+  op.src->apply(implementation);
 }
 
 // Calls loop(std::bool_constant<keyed>, destination, x, y, source,
@@ -28,13 +28,13 @@ void apply_to_source(const Operation& op) {
 // colour key.
 template <class Loop>
 void run_pair(const BOp& op, Loop&& loop) {
-  Image& source = *op.source;
+  Image& source = *op.src;
   const Rect whole{0, 0, source.width, source.height};
-  const Rect& source_rect = op.source_rect ? *op.source_rect : whole;
+  const Rect& source_rect = op.src_rect ? *op.src_rect : whole;
   if (source.key_flag)
-    loop(std::true_type{}, *op.destination, op.rect->left, op.rect->top, source, source_rect);
+    loop(std::true_type{}, *op.dst, op.rect->left, op.rect->top, source, source_rect);
   else
-    loop(std::false_type{}, *op.destination, op.rect->left, op.rect->top, source, source_rect);
+    loop(std::false_type{}, *op.dst, op.rect->left, op.rect->top, source, source_rect);
 }
 
 // An indexed source's palette converted to D (256 entries at least); null

@@ -301,7 +301,7 @@ TEST(ImageContext, FactoriesMakeTheirOperations) {
   EXPECT_EQ(typeid(*fill), typeid(g::UOpFillStd));
   EXPECT_EQ(fill->colour, 0x1234u);
   EXPECT_EQ(fill->rect, nullptr);
-  EXPECT_EQ(fill->destination, nullptr);
+  EXPECT_EQ(fill->dst, nullptr);
   ctx.release(fill);
 
   g::UOpHLineStd* h = ctx.new_hline(1, {2, 3}, 4, 5);
@@ -325,8 +325,8 @@ TEST(ImageContext, FactoriesMakeTheirOperations) {
   g::OpAssignStd* assign = ctx.new_assign();
   EXPECT_EQ(typeid(*assign), typeid(g::OpAssignStd));
   EXPECT_NE(dynamic_cast<g::BOp*>(assign), nullptr);
-  EXPECT_EQ(assign->source, nullptr);
-  EXPECT_EQ(assign->source_rect, nullptr);
+  EXPECT_EQ(assign->src, nullptr);
+  EXPECT_EQ(assign->src_rect, nullptr);
   ctx.release(assign);
   g::OpDrawStd* draw = ctx.new_draw();
   EXPECT_EQ(typeid(*draw), typeid(g::OpDrawStd));

@@ -63,7 +63,7 @@ Pixels draw(const Line& l, int w, int h, const g::Rect* rect = nullptr, std::opt
   g::Op* op = l.kind == Kind::h   ? static_cast<g::Op*>(ctx.new_hline(colour, l.start, l.length, l.pattern))
               : l.kind == Kind::v ? static_cast<g::Op*>(ctx.new_vline(colour, l.start, l.length, l.pattern))
                                   : ctx.new_line(colour, l.segment, l.pattern);
-  op->destination = s.row.get();
+  op->dst = s.row.get();
   op->rect = rect;
   s.row->apply(*op);
   ctx.release(op);
@@ -150,7 +150,7 @@ TEST(Lines, RefusedAndIgnoredDestinations) {
     for (g::Op* op : {static_cast<g::Op*>(ctx.new_hline(~0u, {0, 0}, 1, ~0u)),
                       static_cast<g::Op*>(ctx.new_vline(~0u, {0, 0}, 1, ~0u)),
                       static_cast<g::Op*>(ctx.new_line(~0u, {0, 0, 1, 1}, ~0u))}) {
-      op->destination = &row;
+      op->dst = &row;
       EXPECT_EQ(message_of([&] { row.apply(*op); }), "NOT IMPLEMENTED") << format.id;
       ctx.release(op);
     }
@@ -159,7 +159,7 @@ TEST(Lines, RefusedAndIgnoredDestinations) {
   std::uint32_t mem = 7;
   g::ImageRow none(1, 1, g::PelFmt(), &mem, 4);
   g::UOpHLineStd* op = none.context().new_hline(1, {0, 0}, 0, ~0u);
-  op->destination = &none;
+  op->dst = &none;
   none.apply(*op);  // format 0: no visit
   none.context().release(op);
   EXPECT_EQ(mem, 7u);
