@@ -84,10 +84,11 @@ inline std::vector<float> makeSignal(Signal kind, int rate, int channels, double
           v = 0;
           break;
         case Signal::clipSquare: {
-          // A band-limited square wave at twice full scale: the output clips.
+          // A band-limited square wave at half full scale, for an encoder
+          // gain that takes the decoded output past full scale.
           const double f0 = 220 + 110 * c;
           for (int h = 1; h * f0 < cutoff * 0.9; h += 2) v += 4 / (pi * h) * std::sin(2 * pi * h * f0 * t);
-          v *= 2.0;
+          v *= 0.5;
           break;
         }
         case Signal::stereoMix:
@@ -118,6 +119,7 @@ struct LameOptions {
   bool noShortBlocks = false;
   bool forceMs = false;
   double lowpass = 0;             // Hz; 0: the stream's cutoff
+  float scale = 1.0f;             // the encoder's input gain (no clipping before it)
 };
 
 inline std::vector<uint8_t> encodeLame(const std::vector<float>& pcm, const LameOptions& o, double cutoff) {
@@ -129,6 +131,7 @@ inline std::vector<uint8_t> encodeLame(const std::vector<float>& pcm, const Lame
   lame_set_bWriteVbrTag(gf, 0);
   lame_set_lowpassfreq(gf, int(o.lowpass > 0 ? o.lowpass : cutoff));
   lame_set_quality(gf, 5);
+  lame_set_scale(gf, o.scale);
   if (o.forceMs) lame_set_force_ms(gf, 1);
   if (o.noShortBlocks) lame_set_no_short_blocks(gf, 1);
   if (o.vbr) {
@@ -164,7 +167,7 @@ inline std::vector<uint8_t> encodeLame(const std::vector<float>& pcm, const Lame
 // Layer II through TwoLAME.
 
 inline std::vector<uint8_t> encodeTwolame(const std::vector<float>& pcm, int rate, int channels,
-                                          TWOLAME_MPEG_mode mode, int kbps) {
+                                          TWOLAME_MPEG_mode mode, int kbps, float scale = 1.0f) {
   twolame_options* opt = twolame_init();
   twolame_set_num_channels(opt, channels);
   twolame_set_in_samplerate(opt, rate);
@@ -173,6 +176,7 @@ inline std::vector<uint8_t> encodeTwolame(const std::vector<float>& pcm, int rat
   twolame_set_bitrate(opt, kbps);
   twolame_set_version(opt, rate >= 32000 ? TWOLAME_MPEG1 : TWOLAME_MPEG2);
   twolame_set_verbosity(opt, 0);
+  twolame_set_scale(opt, scale);
   std::vector<uint8_t> out;
   if (twolame_init_params(opt) != 0) {
     twolame_close(&opt);
