@@ -3,10 +3,9 @@
 // that are not MP3.
 #include <gtest/gtest.h>
 
-#include "base/err.h"
-
 #include <cstdlib>
 
+#include "base/err.h"
 #include "snd_fixture.h"
 
 using namespace sndtest;

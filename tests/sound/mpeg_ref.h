@@ -335,6 +335,8 @@ struct Decoded {
   mpgInfo info{};
   std::vector<uint8_t> bytes;
   int frames = 0;
+  size_t end = 0;        // where the last decoded frame ends
+  size_t lastBytes = 0;  // output bytes of the last decoded frame
 };
 
 inline Decoded decodeOurs(mpgDecoder* d, const std::vector<uint8_t>& stream, int reduction = 0,
@@ -362,6 +364,8 @@ inline Decoded decodeOurs(mpgDecoder* d, const std::vector<uint8_t>& stream, int
     pos += r.consumed;
     out.bytes.insert(out.bytes.end(), buf, buf + r.produced);
     ++out.frames;
+    out.end = size_t(pos);
+    out.lastBytes = size_t(r.produced);
   }
   return out;
 }

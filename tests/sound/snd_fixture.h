@@ -137,7 +137,7 @@ class SoundTest : public ::testing::Test {
     dir_ = scratchDir();
     plat::SoundDeviceConfig config;
     config.backend = plat::SoundBackend::Manual;
-    config.rate = kRate;
+    config.rate = deviceRate();
     config.channels = 2;
     dsSetDeviceConfig(config);
     dsSetManualStreaming(true);
@@ -156,6 +156,9 @@ class SoundTest : public ::testing::Test {
     sndSetLogHook({});
     std::filesystem::remove_all(dir_);
   }
+
+  // The device's rate (a fixture may play at another rate 1:1).
+  virtual uint32_t deviceRate() const { return kRate; }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
