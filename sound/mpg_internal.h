@@ -28,6 +28,15 @@ mpgFrameResult mpgDecodeL2(mpgDecoder* d, const uint8_t* frame, size_t available
 int mpgInitL3(mpgDecoder* d);
 mpgFrameResult mpgDecodeL3(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out);
 
+// A window sum as a 16-bit sample: truncated toward zero, then clipped.
+inline int32_t mpgPcm16(float v) {
+  v = v > 32767.0f ? 32767.0f : v;
+  v = v < -32768.0f ? -32768.0f : v;
+  return int32_t(v);
+}
+// The 8-bit unsigned sample of a 16-bit one: the top byte, sign bit inverted.
+inline uint8_t mpgPcm8(int32_t s16) { return uint8_t((s16 >> 8) ^ 0x80); }
+
 // Synthesis: clears the rings (building the cosines the first time) and
 // picks the output routines for the decoder's layer, reduction, channels
 // and sample format.

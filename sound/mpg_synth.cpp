@@ -75,21 +75,14 @@ inline void dctToRing(mpgDecoder::Synth& sy, int ring, int pos, const float* x) 
   for (int m = 1; m < N; ++m) b[m] = c[N - m];
 }
 
-// Truncation toward zero, then clipping to 16 bits.
-inline int32_t toPcm(float v) {
-  v = v > 32767.0f ? 32767.0f : v;
-  v = v < -32768.0f ? -32768.0f : v;
-  return int32_t(v);
-}
-
 template <int Bits>
 inline void put(uint8_t* out, int index, float v) {
-  const int32_t s = toPcm(v);
+  const int32_t s = mpgPcm16(v);
   if constexpr (Bits == 16) {
     const int16_t s16 = int16_t(s);
     std::memcpy(out + 2 * index, &s16, 2);
   } else {
-    out[index] = uint8_t((s >> 8) ^ 0x80);
+    out[index] = mpgPcm8(s);
   }
 }
 
