@@ -42,3 +42,7 @@ inline uint8_t mpgPcm8(int32_t s16) { return uint8_t((s16 >> 8) ^ 0x80); }
 // and sample format.
 void mpgSynthReset(mpgDecoder* d);
 void mpgSelectOutput(mpgDecoder* d);
+// The instruction set of the synthesis routines: 1 SSE2, 2 AVX2 (detected
+// once); a test can ask for a lower one (set-ups from then on use it).
+int mpgSimdLevel();
+int mpgSetSimdLevel(int level);
