@@ -2,6 +2,7 @@
 // the process-wide tables and the stages of a granule.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "sound/mpg_internal.h"
 
@@ -21,11 +22,16 @@ struct mpgL3Reader {
     buffer = 0;
     count = 0;
   }
+  // Tops the buffer up to 56-63 bits with one 8-byte load: the bytes
+  // past the counted ones are the stream's own next bits, so the next load
+  // ORs the same values over them.
   void refill() {
-    while (count <= 56) {
-      buffer |= uint64_t(*ptr++) << (56 - count);
-      count += 8;
-    }
+    uint64_t w;
+    std::memcpy(&w, ptr, 8);
+    w = __builtin_bswap64(w);
+    buffer |= w >> count;
+    ptr += (63 - count) >> 3;
+    count |= 56;
   }
   // The next n bits (n <= 32) without taking them.
   uint32_t peek(int n) {
@@ -50,7 +56,7 @@ struct mpgL3Reader {
 extern const float* const mpgPow43;
 // The 18- and 6-point transforms' cosines (one set per process).
 struct mpgImdctTables {
-  float longCos[18][18];  // [input k][output j]
+  alignas(16) float longCos[18][20];  // [input k][output j], rows padded to whole vectors
   float shortCos[6][6];
 };
 const mpgImdctTables& mpgL3InitImdct();

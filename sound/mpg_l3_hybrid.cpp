@@ -30,14 +30,26 @@ const mpgImdctTables& mpgL3InitImdct() {
 
 namespace {
 
-// The 36 windowed outputs of one long block.
+using V4 = float __attribute__((vector_size(16)));
+
+// The 36 windowed outputs of one long block. The product runs in 4-float
+// vectors over the padded cosine rows; every lane sums in the same order
+// as a plain loop would.
 inline void mpgImdct18(const float* in, const float* window, float* out) {
   const mpgImdctTables& t = mpgL3InitImdct();
-  float y[18] = {};
+  V4 acc[5] = {};
   for (int k = 0; k < 18; ++k) {
     const float x = in[k];
-    for (int j = 0; j < 18; ++j) y[j] += x * t.longCos[k][j];
+    const V4 xv = {x, x, x, x};
+    const float* row = t.longCos[k];
+    for (int v = 0; v < 5; ++v) {
+      V4 c;
+      std::memcpy(&c, row + 4 * v, sizeof c);
+      acc[v] += xv * c;
+    }
   }
+  float y[20];
+  std::memcpy(y, acc, sizeof y);
   for (int i = 0; i < 9; ++i) out[i] = -y[8 - i] * window[i];
   for (int i = 9; i < 27; ++i) out[i] = y[i - 9] * window[i];
   for (int i = 27; i < 36; ++i) out[i] = y[44 - i] * window[i];

@@ -392,3 +392,20 @@ TEST(MpgStream, TruncatedStreamsStopAtTheirLastWholeFrame) {
     }
   }
 }
+
+TEST(MpgOutput, EveryVectorWidthGivesTheSameSamples) {
+  const std::vector<uint8_t> streams[] = {l3Stream(48000, 2, 192, Signal::transients), l3Stream(11025, 1, 24),
+                                          l2Stream(44100, 2, 192), writeLayer1(Layer1Options{})};
+  const int widest = mpgSimdLevel();
+  for (const auto& s : streams)
+    for (int r : {0, 1, 2})
+      for (unsigned sel : {0u, 1u, 3u | 8u}) {  // both, mix, right in 8 bits
+        Decoder dec;
+        mpgSetSimdLevel(1);
+        const auto narrow = dec.run(s, r, sel).bytes;
+        mpgSetSimdLevel(2);
+        const auto wide = dec.run(s, r, sel).bytes;
+        EXPECT_EQ(narrow, wide) << "reduction " << r << " selection " << sel;
+      }
+  mpgSetSimdLevel(widest);
+}
