@@ -74,8 +74,14 @@ uint64_t mp3Fill(void* context, uint8_t* dst, uint64_t position, uint32_t count,
   DsChannelInfo info{};
   const bool loop = dsChannelInfo(channel, &info) == 0 && (info.flags & dsPLAY_LOOP);
   const uint32_t left = mp3Read(sound, dst, &position, count, loop);
-  // A request that the data could not fill ends in silence.
-  if (left) std::memset(dst + (count - left), silenceOf(sound), left);
+  // A request that the data could not fill ends in silence, and ends the
+  // play: also when the position no longer follows the sound's decoding (a
+  // second play of the same sound started it over), which would otherwise
+  // leave this channel playing silence for ever.
+  if (left) {
+    std::memset(dst + (count - left), silenceOf(sound), left);
+    return sound->format.totalBytes;
+  }
   return position;
 }
 

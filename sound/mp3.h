@@ -31,8 +31,9 @@ Mp3Sound* mp3Open(const char* path);
 // Plays from the start of the file; a channel number or dsERR_*.
 int mp3Play(Mp3Sound* sound, uint8_t priority, uint32_t flags, int32_t volume, int32_t pan, int first,
             int last);
-// The sound's fill. When the data ends the rest of the request is
-// silence and the total is returned.
+// The sound's fill. When the data ends, or the request cannot be served
+// from the sound's decoding position, the rest of the request is silence
+// and the total is returned (the play ends).
 uint64_t mp3Fill(void* sound, uint8_t* dst, uint64_t position, uint32_t count, int channel);
 // Copies `count` bytes of PCM from `*position` on (leftover first, then
 // decoded frames); the bytes of the request that could not be served (the

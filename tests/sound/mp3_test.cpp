@@ -172,6 +172,23 @@ TEST_F(Mp3, ShortAndTruncatedFilesPlayWhatTheyHoldAndStop) {
   }
 }
 
+TEST_F(Mp3, ASecondPlayOfTheSameSoundEndsTheFirst) {
+  // One decoding state per sound: the second play starts it over, and the
+  // first play, whose position no longer follows, ends instead of playing
+  // silence for ever.
+  writeFile(path("twice.mp3"), makeMp3(1.5));
+  Mp3Sound* s = open("twice.mp3");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(mp3Play(s, 255, 0, 0, 0, 0, 9), 0);
+  run(20000, 1024);
+  ASSERT_EQ(mp3Play(s, 255, 0, 0, 0, 0, 9), 1);
+  playOut(0, 2 * kMp3Rate);
+  EXPECT_FALSE(busy(0));
+  playOut(1, 4 * kMp3Rate);
+  EXPECT_FALSE(busy(1));
+  mp3Free(s);
+}
+
 TEST_F(Mp3, FilesThatAreNotMpegAudioAreRefused) {
   errInitFiles();
   struct Case {
@@ -203,4 +220,56 @@ TEST_F(Mp3, FilesThatAreNotMpegAudioAreRefused) {
     }
     EXPECT_EQ(text.rfind(c.text, 0), 0u) << c.name << ": " << text;
   }
+}
+
+// Several MP3 sounds decoded on the streaming thread while the GUI thread
+// opens, plays and stops others.
+class Mp3Thread : public Mp3 {
+ protected:
+  void SetUp() override {
+    Mp3::SetUp();
+    sndShutdown();
+    dsSetManualStreaming(false);
+    sndInit(nullptr);
+    ASSERT_NE(dsDevice(), nullptr);
+    dsDevice()->set_capture(false);
+  }
+};
+
+TEST_F(Mp3Thread, StreamsSeveralSoundsWhileTheGuiThreadPlaysOthers) {
+  for (int i = 0; i < 3; ++i) writeFile(path("s" + std::to_string(i) + ".mp3"), makeMp3(0.6 + 0.2 * i, 128 + 64 * i));
+  writeFile(path("click.wav"), wave(2, kMp3Rate, 16, pattern(4 * 800, 3)));
+  Mp3Sound* loop = open("s0.mp3");
+  ASSERT_NE(loop, nullptr);
+  const int looping = mp3Play(loop, 10, dsPLAY_LOOP, 0, 0, 9, 9);
+  ASSERT_EQ(looping, 9);
+  for (int i = 0; i < 3; ++i) sndPlayFile(path("s" + std::to_string(i) + ".mp3").c_str());
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(busy(c)) << c;
+  // The clock moves at about the real rate (480 frames per 10 ms), so the
+  // thread's passes keep up with the halves as they would with a device.
+  auto tick = [] {
+    dsDevice()->skip(480);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  for (int i = 0; i < 150; ++i) {
+    tick();
+    if (i % 10 == 0) sndPlayFile(path("click.wav").c_str());
+    if (i % 50 == 25) sndPlayFile(path("s1.mp3").c_str());
+  }
+  EXPECT_TRUE(waitFor([&] {
+    tick();
+    return !busy(0) && !busy(1) && !busy(2);
+  })) << [&] {
+    std::string text;
+    for (int c = 0; c < dsCHANNELS; ++c) {
+      DsChannelInfo ci;
+      dsChannelInfo(c, &ci);
+      text += std::to_string(c) + ": state " + std::to_string(ci.state) + " flags " + std::to_string(ci.flags) +
+              " end " + std::to_string(ci.endPosition) + " source " + std::to_string(ci.sourcePosition) + "\n";
+    }
+    return text;
+  }();
+  EXPECT_TRUE(busy(looping)) << "the looping play goes on";
+  dsStopChannel(looping);
+  mp3Free(loop);
 }

@@ -4,11 +4,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound/ds.h"
@@ -112,6 +114,18 @@ inline std::vector<int16_t> expectedStereo(const std::vector<uint8_t>& pcm, uint
     out.push_back(channels == 2 ? s[1] : s[0]);
   }
   return out;
+}
+
+// Waits until the condition holds, with a generous safety limit (nothing
+// is timed); false when the limit passed.
+template <class F>
+bool waitFor(F condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 struct Posted {

@@ -12,16 +12,6 @@ using namespace sndtest;
 
 namespace {
 
-template <class F>
-bool waitFor(F condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 class StreamThread : public SoundTest {
  protected:
   void SetUp() override {
