@@ -57,14 +57,30 @@ const File& file(const std::string& name) {
   return files[name] = f;
 }
 
+// Our decoder as the MP3 sound source drives it: a sync search from the
+// current position, then the frame, into one frame's output buffer.
 void BM_Ours(benchmark::State& state, const std::string& name) {
   const File& f = file(name);
   static mpgDecoder decoder;
+  uint8_t out[mpgMAX_FRAME_OUTPUT];
+  const int32_t size = int32_t(f.bytes.size());
   size_t bytes = 0;
   for (auto _ : state) {
-    const Decoded d = decodeOurs(&decoder, f.bytes);
-    bytes = d.bytes.size();
-    benchmark::DoNotOptimize(d.bytes.data());
+    mpgHeader h;
+    int32_t bitrate = 0, offset = 0;
+    const int32_t first = mpgFindHeader(f.bytes.data(), 4096, &h, &bitrate, &offset);
+    mpgCreate(&decoder, 1);
+    mpgDecodeInit(&decoder, &h, first, 0, 0, 0, 24000);
+    bytes = 0;
+    for (int32_t pos = 0; pos < size;) {
+      if (!mpgFindHeader(f.bytes.data() + pos, size - pos, &h, &bitrate, &offset)) break;
+      pos += offset;
+      const mpgFrameResult r = mpgDecodeFrame(&decoder, f.bytes.data() + pos, size_t(size - pos), out);
+      if (!r.consumed) break;
+      pos += r.consumed;
+      bytes += size_t(r.produced);
+      benchmark::DoNotOptimize(out);
+    }
     mpgFree(&decoder);
   }
   state.counters["x_realtime"] = benchmark::Counter(f.seconds, benchmark::Counter::kIsIterationInvariantRate);

@@ -88,8 +88,12 @@ inline void put(uint8_t* out, int index, float v) {
 
 using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
+using VI4 = int32_t __attribute__((vector_size(16)));
+using VI8 = int32_t __attribute__((vector_size(32)));
 template <int Lanes>
 using VecOf = std::conditional_t<Lanes == 8, V8, V4>;
+template <int Lanes>
+using IntVecOf = std::conditional_t<Lanes == 8, VI8, VI4>;
 
 template <class V>
 inline V load(const float* p) {
@@ -120,13 +124,24 @@ inline void windowRow(const mpgDecoder::Synth& sy, int ring, int pos, uint8_t* o
     }
     mid += ao[0] * w[32 * H + a + 1];
   }
-  float f[H], b[H];
-  std::memcpy(f, fw, sizeof f);
-  std::memcpy(b, bw, sizeof b);
+  // Truncation toward zero and clipping, a vector at a time (the clamp
+  // first, so every value converts exactly as mpgPcm16 would).
+  using VI = IntVecOf<L>;
+  const V lo = V{} - 32768.0f, hi = V{} + 32767.0f;
+  int32_t f[H], b[H];
+  for (int v = 0; v < NV; ++v) {
+    V x = fw[v] > hi ? hi : fw[v];
+    x = x < lo ? lo : x;
+    V y = bw[v] > hi ? hi : bw[v];
+    y = y < lo ? lo : y;
+    const VI xi = __builtin_convertvector(x, VI), yi = __builtin_convertvector(y, VI);
+    std::memcpy(f + v * L, &xi, sizeof xi);
+    std::memcpy(b + v * L, &yi, sizeof yi);
+  }
   int32_t s[N];
-  for (int j = 0; j < H; ++j) s[j] = mpgPcm16(f[j]);
+  for (int j = 0; j < H; ++j) s[j] = f[j];
   s[H] = mpgPcm16(mid);
-  for (int q = 1; q < H; ++q) s[H + q] = mpgPcm16(b[q]);
+  for (int q = 1; q < H; ++q) s[H + q] = b[q];
   for (int k = 0; k < N; ++k) {
     if constexpr (Bits == 16) {
       const int16_t s16 = int16_t(s[k]);
