@@ -63,14 +63,20 @@ Mp3Sound* mp3Open(const char* path) {
 int mp3Play(Mp3Sound* sound, uint8_t priority, uint32_t flags, int32_t volume, int32_t pan, int first,
             int last) {
   if (!sound) return dsERR_NO_DEVICE;
-  sound->decoded = 0;
-  sound->filePos = 0;
-  sound->leftoverBytes = 0;
+  // The play starts at the beginning of the file with no leftover: its
+  // first fill (at position 0) resets the decoding position, under the
+  // channel lock, since another play of the sound may be decoding on the
+  // streaming thread.
   return dsPlayChannel(&sound->format, priority, flags, volume, pan, first, last, mp3Fill, sound);
 }
 
 uint64_t mp3Fill(void* context, uint8_t* dst, uint64_t position, uint32_t count, int channel) {
   auto* sound = static_cast<Mp3Sound*>(context);
+  if (position == 0) {
+    sound->decoded = 0;
+    sound->filePos = 0;
+    sound->leftoverBytes = 0;
+  }
   DsChannelInfo info{};
   const bool loop = dsChannelInfo(channel, &info) == 0 && (info.flags & dsPLAY_LOOP);
   const uint32_t left = mp3Read(sound, dst, &position, count, loop);

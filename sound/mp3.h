@@ -31,7 +31,8 @@ Mp3Sound* mp3Open(const char* path);
 // Plays from the start of the file; a channel number or dsERR_*.
 int mp3Play(Mp3Sound* sound, uint8_t priority, uint32_t flags, int32_t volume, int32_t pan, int first,
             int last);
-// The sound's fill. When the data ends, or the request cannot be served
+// The sound's fill. A fill at position 0 (the first of a play) starts the
+// decoding over at the beginning of the file. When the data ends, or the request cannot be served
 // from the sound's decoding position, the rest of the request is silence
 // and the total is returned (the play ends).
 uint64_t mp3Fill(void* sound, uint8_t* dst, uint64_t position, uint32_t count, int channel);
