@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/cfg_load.h"
 #include "app/gfx_front.h"
 #include "app/shell_hooks.h"
 #include "app/sound_hooks.h"
@@ -133,12 +134,7 @@ void gaCTy::Start(void* instance, int showCommand) {
   SetDefaults();
   FindDataFolder();
 
-  const std::string cfgName = cfgFileName(appName);
-  errTRY {
-    cfg->Load(cfgName.c_str());
-  } errCATCH(e) {
-    errRESET();
-  }
+  appLoadConfig(cfg, cfgFileName(appName));
 
   // One instance per caption: a second start brings the first to the front
   // and ends at once, saving nothing.
@@ -164,7 +160,8 @@ void gaCTy::Start(void* instance, int showCommand) {
   appResourceHooks().resTableCreate();
   dirtyInit();
   fpsSwitch = cfg->GetInt("NEED_DRAW_FPS");
-  frameTimeLimit = static_cast<uint32_t>(cfg->GetInt("FPS_LIMIT"));
+  const int limit = cfg->GetInt("FPS_LIMIT");
+  frameTimeLimit = limit > 0 ? static_cast<uint32_t>(limit) : 0;
   OnLoad();
 }
 

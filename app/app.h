@@ -67,12 +67,24 @@ class gaCTy {
   // presented" to its standard output and leaves as after EXIT (the
   // configuration is saved). For measuring the start-up time.
   bool exitAfterFirstFrame = false;
+  // Shortest pass in milliseconds (FPS_LIMIT; 0, also for a value at or
+  // below 0, is no limit).
   uint32_t frameTimeLimit = 0;
   std::string baseFolder;  // holds the data folder; ends with a separator
   std::string appName;     // executable's name without folder and extension
 
  private:
   void AltEnter();
+  // After every display-mode change: the surfaces are new, so the game
+  // draws the whole screen again and the whole screen is presented.
+  void AfterModeChange();
+  // This window's messages, the single-instance requests and, while there
+  // is no window, SIGTERM and SIGINT (which then set `quit`).
+  void ServeMessages();
+  // The frame limiter's rest of a pass, slept in slices of at most
+  // appSLEEP_SLICE_MS with the messages served between them; stops at the
+  // first slice boundary at which `quit` is set.
+  void SleepRestOfPass(uint32_t ms);
   plat::InstanceLock instanceLock_;
 };
 
@@ -108,6 +120,9 @@ void appShowCursor();
 // 1 while a mouse-leave request is outstanding (the cursor was hidden by a
 // mouse move).
 extern uint8_t cursorTracking;
+
+// Longest sleep of the main loop without serving messages.
+inline constexpr uint32_t appSLEEP_SLICE_MS = 100;
 
 // Test hooks: the executable path the data-folder search starts from
 // (empty: the real one), and the sleep of the frame limiter (null: the

@@ -169,6 +169,12 @@ void gaCTy::AltEnter() {
     cfg->UpdateInt("FULL_SCREEN", 1);
     plat::show_window(hwnd, plat::SW_SHOW);
   }
+  if (useGfx) AfterModeChange();
+}
+
+void gaCTy::AfterModeChange() {
+  if (dirtyIsActive()) dirtyAddXYWH(0, 0, grScreenWidth(), grScreenHeight());
+  appGameHooks().onModeChange();
 }
 
 void gaCTy::ChangeVideoMode(int width, int height, int bitsPerPel) {
@@ -183,4 +189,5 @@ void gaCTy::ChangeVideoMode(int width, int height, int bitsPerPel) {
   dirtySetup();
   plat::show_cursor_count(false);
   if (!cfg->GetInt("WINDOW_NO_CAPTION")) CenterWindow(nullptr, hwnd);
+  if (cfg->GetInt("USE_GFX")) AfterModeChange();
 }

@@ -35,6 +35,7 @@ AppGameHooks withDefaults(AppGameHooks h) {
   fill(h.draw, drawDefault);
   fill(h.onMessage, messageDefault);
   fill(h.onActivate, noop);
+  fill(h.onModeChange, noop);
   fill(h.free, noop);
   fill(h.exit, noop);
   return h;

@@ -32,6 +32,13 @@ void inPoll(InputState* s) {
 
 void inUpdate() { inPoll(&inState); }
 
+void inHold() {
+  inState.prevX = inState.x;
+  inState.prevY = inState.y;
+  std::memcpy(inState.prevKeys, inState.keys, sizeof inState.keys);
+  for (int vk = 0; vk < 256; ++vk) plat::get_async_key_state(vk);
+}
+
 namespace {
 bool valid(int vk) { return vk >= 0 && vk < 256; }
 }  // namespace

@@ -1,7 +1,9 @@
 // Keyboard and mouse polling: once per main-loop pass (while the window may
 // take input) a snapshot of all 256 virtual keys and of the mouse position
 // is taken; the accessors compare it with the previous snapshot. Mouse
-// buttons are virtual keys like any other.
+// buttons are virtual keys like any other. A key pressed and released
+// between two polls counts as down at the next poll and as released at the
+// one after, so a quick click still reads as one press and one release.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +26,11 @@ void inInit(InputState* state);
 void inPoll(InputState* state);
 // inPoll of inState.
 void inUpdate();
+// A pass without a poll (the window may not take input): the snapshot keeps
+// its keys and position, but nothing reads as pressed or released any more,
+// and whatever the system latched meanwhile is dropped, so input given
+// while the window is not in front is never taken later. On inState.
+void inHold();
 
 // Readings of inState; keys outside 0..255 read as up.
 int inKeyDown(int vk);

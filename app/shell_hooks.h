@@ -15,6 +15,9 @@ struct AppGameHooks {
   // Every window message first; above 0 skips the shell's own handling.
   intptr_t (*onMessage)(plat::Hwnd, uint32_t, uintptr_t, intptr_t) = nullptr;
   void (*onActivate)() = nullptr;  // every WM_ACTIVATEAPP
+  // After every display-mode change: the back buffer is new (black), so
+  // everything must be drawn again.
+  void (*onModeChange)() = nullptr;
   void (*free)() = nullptr;        // first step of shutdown
   void (*exit)() = nullptr;        // after the window is destroyed
 };

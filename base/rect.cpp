@@ -18,3 +18,12 @@ int rectIntersect(imgRect* result, const imgRect& a, const imgRect& b) {
   result->h = static_cast<int>(bottom - top);
   return 1;
 }
+
+imgRect imgRect::Intersect(const imgRect& a, const imgRect& b) {
+  const int x = std::max(a.x, b.x);
+  const int y = std::max(a.y, b.y);
+  const int64_t w = std::min(int64_t{a.x} + a.w, int64_t{b.x} + b.w) - x;
+  const int64_t h = std::min(int64_t{a.y} + a.h, int64_t{b.y} + b.h) - y;
+  if (w <= 0 || h <= 0) return {x, y, 0, 0};
+  return {x, y, static_cast<int>(w), static_cast<int>(h)};
+}

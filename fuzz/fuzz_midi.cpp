@@ -1,7 +1,7 @@
 // Fuzz target: MIDI file reading (plain and RMID), the merge of tracks and
 // the stream buffers made from it, without a device. Every buffer must be
 // well formed and stay inside its length, and the merged ticks must never
-// pass the file's length.
+// pass the file's length and must reach it at the end.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -32,7 +32,8 @@ uint64_t walk(const plat::MidiHeader& h) {
       check(padded <= h.bytes_recorded - pos);
       pos += padded;
     } else {
-      check(word >> 24 == plat::MIDI_EVT_SHORT || word >> 24 == plat::MIDI_EVT_TEMPO);
+      check(word >> 24 == plat::MIDI_EVT_SHORT || word >> 24 == plat::MIDI_EVT_TEMPO ||
+            word >> 24 == plat::MIDI_EVT_NOP);
     }
   }
   return ticks;
@@ -44,7 +45,12 @@ void play(MidiFile& f, plat::MidiHeader& h, uint64_t end, uint64_t ticks) {
     check(r == MPL_OK || r == MPL_ENDED);  // the pre-scan passed
     ticks += walk(h);
     check(ticks <= f.length || f.length == 0);
-    if (r == MPL_ENDED) return;
+    if (r == MPL_ENDED) {
+      // The stream lasts to the end tick (no delta can have been cut to 32
+      // bits when the whole length fits in them).
+      if (f.length <= UINT32_MAX) check(ticks == end);
+      return;
+    }
   }
   check(false);  // the fill never ended
 }

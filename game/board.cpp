@@ -116,43 +116,27 @@ Read readNumber(Source& src, int32_t& out) {
   return Read::number;
 }
 
-const char* readFault(Read r) { return r == Read::end ? "ends before" : "has no number at"; }
-
-// Reports a value that could not be read; `what` names it.
-#if defined(__GNUC__)
-__attribute__((format(printf, 3, 4)))
-#endif
-void reportRead(Read r, const char* name, const char* what, ...) {
-  if (r == Read::failed) {
-    reportCode(codeCANT_READ, name);
-    return;
-  }
-  char item[64];
-  va_list ap;
-  va_start(ap, what);
-  std::vsnprintf(item, sizeof item, what, ap);
-  va_end(ap);
-  reportText(errLEVEL_ERROR, "Board file '%s' %s %s", name, readFault(r), item);
-}
-
 struct Parsed {
-  bool ok = false;
+  bool ok = false;        // false: refused (reported)
+  bool failed = false;    // the file could not be read (not yet reported)
   int32_t width = 0, height = 0;
 };
 
-// Reads the board into the zeroed grid (cell (x, y) at cells[y * pitch + x]);
-// reports the first fault.
+// Reads the board into the zeroed grid (cell (x, y) at cells[y * pitch + x]).
+// The width and the height start as `width` and `height` and are replaced
+// by the file's numbers when it has them. Reading stops at the first text
+// that is not a number, or at the end: what is not read keeps its value, so
+// the size stays as it was and the cells not read stay holes. A size
+// outside 1 to 50 is reported and refuses the board.
 template <class Source>
-Parsed parseBoard(Source& src, int32_t* cells, const char* name) {
+Parsed parseBoard(Source& src, int32_t* cells, int32_t width, int32_t height, const char* name) {
   Parsed p;
+  p.width = width;
+  p.height = height;
   Read r = readNumber(src, p.width);
-  if (r != Read::number) {
-    reportRead(r, name, "the width");
-    return p;
-  }
-  r = readNumber(src, p.height);
-  if (r != Read::number) {
-    reportRead(r, name, "the height");
+  if (r == Read::number) r = readNumber(src, p.height);
+  if (r == Read::failed) {
+    p.failed = true;
     return p;
   }
   if (p.width < 1 || p.width > boardMAX_SIZE || p.height < 1 || p.height > boardMAX_SIZE) {
@@ -160,16 +144,10 @@ Parsed parseBoard(Source& src, int32_t* cells, const char* name) {
                p.height, boardMAX_SIZE, boardMAX_SIZE);
     return p;
   }
-  for (int32_t y = 0; y < p.height; ++y) {
-    for (int32_t x = 0; x < p.width; ++x) {
-      r = readNumber(src, cells[y * boardGRID_PITCH + x]);
-      if (r != Read::number) {
-        reportRead(r, name, "cell (%d, %d)", x, y);
-        return p;
-      }
-    }
-  }
-  p.ok = true;
+  for (int32_t y = 0; y < p.height && r == Read::number; ++y)
+    for (int32_t x = 0; x < p.width && r == Read::number; ++x) r = readNumber(src, cells[y * boardGRID_PITCH + x]);
+  p.failed = r == Read::failed;
+  p.ok = !p.failed;
   return p;
 }
 
@@ -206,14 +184,19 @@ bool Board::Load(const char* path) {
     return false;
   }
   StreamSource src(file.get());
-  Parsed p = parseBoard(src, &grid_[Index(0, 0)], path);
+  const Parsed p = parseBoard(src, &grid_[Index(0, 0)], settings_.boardWidth, settings_.boardHeight, path);
+  if (p.failed) {
+    Refuse();
+    reportCode(codeCANT_READ, path);
+    return false;
+  }
   return Take(p.ok, p.width, p.height);
 }
 
 bool Board::LoadText(const char* text, size_t size, const char* name) {
   grid_.fill(0);
   MemorySource src(text, size);
-  Parsed p = parseBoard(src, &grid_[Index(0, 0)], name ? name : "");
+  const Parsed p = parseBoard(src, &grid_[Index(0, 0)], settings_.boardWidth, settings_.boardHeight, name ? name : "");
   return Take(p.ok, p.width, p.height);
 }
 

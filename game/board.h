@@ -62,11 +62,14 @@ class Board {
 
   // Reads the board file: white-space separated decimal integers, width,
   // height, then height rows of width values (0 a hole, anything else a
-  // playable cell). Sets the settings' board size. A missing file, a size
-  // outside 1 to 50, a value that is missing or not a number are reported
-  // and refuse the whole board: the size becomes 0 x 0, every cell a hole,
-  // and no game can start until a board is read. Text after the last value
-  // is ignored. Any game in progress ends (a new game must follow).
+  // playable cell). Sets the settings' board size. Reading stops quietly at
+  // the end of the file or at the first text that is not a number; what is
+  // not read keeps its value: the width and the height stay as they were
+  // (9 x 9 before the first board) and the cells stay holes. Text after the
+  // last value is ignored. A file that cannot be opened or read, and a size
+  // outside 1 to 50, are reported and refuse the whole board: the size
+  // becomes 0 x 0, every cell a hole, and no game can start until a board
+  // is read. Any game in progress ends (a new game must follow).
   bool Load();
   bool Load(const char* path);
   // The same over file contents held in memory; `name` names the file in

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 
 #include "app/app.h"
 #include "app/input.h"
@@ -13,8 +12,6 @@
 #include "game/game_hooks.h"
 #include "game/game_objects.h"
 #include "game/placement.h"
-#include "orvik/log.h"
-#include "platform/files.h"
 #include "platform/input.h"
 
 namespace {
@@ -25,22 +22,10 @@ void loadImages(imgRowCTy (&images)[2], const char* name) {
   for (int i = 0; i < 2; ++i) {
     char path[1024];
     std::snprintf(path, sizeof path, "DATA/%s%d.bmp", name ? name : "", i);
-    // A missing file leaves the image empty with a log line; a damaged one
-    // is reported by the loader.
-    if (plat::file_exists(path))
-      images[i].LoadBMP(path);
-    else
-      orvik::log_warning().entry() << "button image '" << path << "' not found" << std::endl;
+    // A missing or damaged file is reported by the loader and leaves the
+    // image as it was (empty).
+    images[i].LoadBMP(path);
   }
-}
-
-void placeButton(sprImgCTy& sprite, imgCTy* image, const char* name, int z) {
-  const GamePosition p = ReadPosition(name);
-  gSprites.Add(&sprite);
-  sprite.SetImage(image);
-  sprite.Move(p.x, p.y);
-  sprite.SetZ(z);
-  sprite.Show();
 }
 
 bool underMouse(sprImgCTy& sprite) {
@@ -58,7 +43,7 @@ Button::~Button() { LeaveSet(&sprite); }
 
 void Button::Load(const char* name, int z) {
   loadImages(images, name);
-  placeButton(sprite, &images[0], name, z);
+  PlaceImageSpriteByName(&sprite, &images[0], name, z);
 }
 
 bool Button::UnderMouse() { return underMouse(sprite); }
@@ -81,7 +66,7 @@ ToggleButton::~ToggleButton() { LeaveSet(&sprite); }
 
 void ToggleButton::Load(const char* name, bool isPressed) {
   loadImages(images, name);
-  placeButton(sprite, &images[0], name, -5);
+  PlaceImageSpriteByName(&sprite, &images[0], name, -5);
   SetPressed(isPressed);
 }
 

@@ -1,6 +1,7 @@
 // Cell pictures of the board.
 #include "game/cells.h"
 
+#include <cstdint>
 #include <string>
 
 #include "game/board.h"
@@ -29,7 +30,9 @@ void RefreshCells() {
       }
       slot->SetAnchor(0, 0);
       slot->Show();
-      slot->MoveTo(gGameConfig.boardX + gGameConfig.cellSizeX * x, gGameConfig.boardY + gGameConfig.cellSizeY * y);
+      // Wide, then held: huge origins or cell sizes stay off the screen.
+      slot->MoveTo(HoldPlacement(int64_t{gGameConfig.boardX} + int64_t{gGameConfig.cellSizeX} * x),
+                   HoldPlacement(int64_t{gGameConfig.boardY} + int64_t{gGameConfig.cellSizeY} * y));
     }
   }
 }

@@ -97,6 +97,12 @@ void takeScreenshot() {
   }
 }
 
+// The whole set is drawn again in the next frames.
+void redrawAll() {
+  const imgRect all = {0, 0, kScreenW, kScreenH};
+  gSprites.MarkDirty(all, all, sprDIRTY_COUNT);
+}
+
 // Frames go into the library's buffer: the off-screen image borrows it.
 void shareFrame() {
   void* frame = shareBeginFrame();
@@ -202,7 +208,6 @@ void GameUpdateInput() {
     gRulesPicture.Show();
   }
   if (inKeyPressed(plat::VK_F1 + 8) || inKeyPressed(plat::VK_F1 + 4)) takeScreenshot();  // F9, F5
-  inPoll(&inState);
 }
 
 int GameFrame() {
@@ -261,12 +266,13 @@ intptr_t GameOnMessage(plat::Hwnd, uint32_t message, uintptr_t, intptr_t) {
 }
 
 void GameOnActivate() {
-  const imgRect all = {0, 0, kScreenW, kScreenH};
-  gSprites.MarkDirty(all, all, sprDIRTY_COUNT);
+  redrawAll();
   // The game shows its own cursor; the system's goes only while the game
   // is in front, so another program's window keeps its cursor.
   if (gApp && gApp->active) plat::show_cursor_count(false);
 }
+
+void GameOnModeChange() { redrawAll(); }
 
 void GameFree() {
   gRulesPicture.Detach();
@@ -292,6 +298,7 @@ void GameInstallHooks() {
   hooks.draw = GameDraw;
   hooks.onMessage = GameOnMessage;
   hooks.onActivate = GameOnActivate;
+  hooks.onModeChange = GameOnModeChange;
   hooks.free = GameFree;
   hooks.exit = GameExit;
   appSetGameHooks(&hooks);

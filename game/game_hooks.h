@@ -11,6 +11,7 @@
 //                   buffer and presents (not while sharing the image)
 //   GameOnMessage   the music restarts on its end message
 //   GameOnActivate  the whole set is redrawn; the system cursor is hidden
+//   GameOnModeChange  the whole set is redrawn into the new back buffer
 //   GameFree        the named pictures leave the set, the cell pictures
 //                   go, the music stops
 //   GameExit        the shared-image library is told there is no writer
@@ -41,14 +42,15 @@ int GameFrame();
 int GameDraw();
 intptr_t GameOnMessage(plat::Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void GameOnActivate();
+void GameOnModeChange();
 void GameFree();
 void GameExit();
 
 // Starts a new game: the start sound, a new board, the cell pictures, and
 // the colour button of the start cell's colour pressed.
 void NewGame();
-// The input part of a frame: the buttons, the help page, screenshots, then
-// a new input snapshot.
+// The input part of a frame: the buttons, the help page and screenshots,
+// over the snapshot the shell took for this pass (the game takes none).
 void GameUpdateInput();
 
 // Name of the last screenshot written ("" before the first).

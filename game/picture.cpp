@@ -1,6 +1,7 @@
 // Pictures: file choice by name, loading, placing and reloading.
 #include "game/picture.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <ostream>
@@ -59,6 +60,7 @@ PictureFile LoadPictureFile(const char* name) {
     auto img = std::make_unique<imgAlpha>();
     if (!decoded(path, [&] { return img->LoadTGA(path.c_str()); })) return out;
     out.image = std::move(img);
+    out.setsPrm = true;
     out.prm.mode = dm_ALPHA;
     out.path = path;
     return out;
@@ -75,20 +77,15 @@ Picture::~Picture() {
 }
 
 void Picture::Place(int z) {
-  const GamePosition p = ReadPosition(name.c_str());
-  gSprites.Add(&sprite);
+  PlaceImageSpriteByName(&sprite, images.front().get(), name.c_str(), z);
   set = &gSprites;
-  sprite.SetImage(images.front().get());
-  sprite.Move(p.x, p.y);
-  sprite.SetZ(z);
-  sprite.Show();
 }
 
 void Picture::Load(const char* pictureName, int z) {
   name = pictureName ? pictureName : "";
   PictureFile file = LoadPictureFile(name.c_str());
   if (file.image) {
-    sprite.SetDrawPrm(file.prm);
+    if (file.setsPrm) sprite.SetDrawPrm(file.prm);
     images.push_back(std::move(file.image));
   }
   if (!images.empty() && !sprite.set) Place(z);
@@ -100,7 +97,6 @@ void Picture::Reload(const char* pictureName) {
   name = wanted;
   PictureFile file = LoadPictureFile(name.c_str());
   if (!file.image) return;
-  sprite.SetDrawPrm(file.prm);
   sprite.SetImage(file.image.get());
   images.clear();
   images.push_back(std::move(file.image));
@@ -118,6 +114,10 @@ void Picture::PlaceImage(const char* pictureName, imgCTy* image, int z) {
     sprite.SetImage(image);
     sprite.SetZ(z);
   }
+}
+
+void Picture::MoveTo(int x, int y) {
+  sprite.Move(HoldPlacement(int64_t{x} - anchorX), HoldPlacement(int64_t{y} - anchorY));
 }
 
 void Picture::Detach() {

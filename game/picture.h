@@ -4,7 +4,8 @@
 // For a name N the first existing file of these is used:
 //   "DATA/N.bmp"  plain image, transparent where pels equal the pel at (0, 0)
 //   "DATA/N.jpg"  plain image, opaque
-//   "DATA/N.tga"  alpha-run image, drawn with its per-pel alpha (dm_ALPHA)
+//   "DATA/N.tga"  alpha-run image; Load sets the sprite to draw with the
+//                 per-pel alpha (dm_ALPHA), Reload switches only the image
 // A name with none of them leaves the picture empty and out of the set;
 // that is not reported. A file that exists but cannot be read is reported
 // by its loader (a damaged JPEG or TGA through the log) and counts as none.
@@ -34,12 +35,14 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // Loads the picture's file; when an image loaded, places the sprite at
-  // the name's position and depth z and shows it.
+  // Loads the picture's file (a TGA file also sets the sprite's draw
+  // parameters); when an image loaded, places the sprite at the name's
+  // position and depth z and shows it.
   void Load(const char* name, int z);
   // Nothing for the name the picture has. Otherwise loads the new name's
   // file; when one loaded the sprite shows it and the previous images go,
-  // else the previous image stays. Position, depth and visibility stay.
+  // else the previous image stays. Only the image changes: position, depth,
+  // visibility and draw parameters stay.
   void Reload(const char* name);
   // Takes over the image (owned from now on) and places it as Load does.
   void PlaceImage(const char* name, imgCTy* image, int z);
@@ -50,7 +53,8 @@ class Picture {
     anchorX = x;
     anchorY = y;
   }
-  void MoveTo(int x, int y) { sprite.Move(x - anchorX, y - anchorY); }
+  // Moves the sprite to (x, y) less the anchor, held to the placement limit.
+  void MoveTo(int x, int y);
   void Show() { sprite.Show(); }
   void Hide() { sprite.Hide(); }
   bool IsVisible() const { return sprite.IsVisible() != 0; }
@@ -69,11 +73,12 @@ class Picture {
   void Place(int z);
 };
 
-// The image of a picture name with the draw parameters its file asks for,
-// or null when no file of the name exists or the existing one can't be
-// read.
+// The image of a picture name, or null when no file of the name exists or
+// the existing one can't be read. A TGA picture asks for the per-pel alpha
+// draw parameters (`setsPrm`); the others keep the sprite's.
 struct PictureFile {
   std::unique_ptr<imgCTy> image;
+  bool setsPrm = false;
   imgDrawPrm prm;
   std::string path;  // the file used
 };

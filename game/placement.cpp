@@ -1,16 +1,17 @@
 // Positions by name and the placement of sprites in the game's set.
 #include "game/placement.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <ostream>
 #include <sstream>
 
 #include "app/app.h"
 #include "base/cfg.h"
 #include "game/game_objects.h"
+#include "gfx/spr.h"
 #include "gfx/spr_text.h"
-#include "orvik/log.h"
-#include "platform/files.h"
+
+int HoldPlacement(int64_t v) { return int(std::clamp<int64_t>(v, -gamePLACE_LIMIT, gamePLACE_LIMIT)); }
 
 GamePosition ReadPosition(const char* name) {
   GamePosition p;
@@ -31,21 +32,25 @@ std::string NumberToText(int32_t value) {
 
 void PlaceSprite(sprCTy* sprite, int z, int x, int y) {
   gSprites.Add(sprite);
-  sprite->Move(x, y);
+  sprite->Move(HoldPlacement(x), HoldPlacement(y));
+  sprite->SetZ(z);
+  sprite->Show();
+}
+
+void PlaceImageSpriteByName(sprImgCTy* sprite, imgCTy* image, const char* name, int z) {
+  const GamePosition p = ReadPosition(name);
+  gSprites.Add(sprite);
+  sprite->SetImage(image);
+  sprite->Move(HoldPlacement(p.x), HoldPlacement(p.y));
   sprite->SetZ(z);
   sprite->Show();
 }
 
 void PlaceTextSprite(sprDfStrCTy* sprite, const char* fontName, int z, int x, int y) {
   PlaceSprite(sprite, z, x, y);
-  // A font whose data file is missing is left out with a log line (the
-  // display then covers nothing); any other fault is reported by the font
-  // loader.
-  const std::string data = std::string(fontName ? fontName : "") + ".fda";
-  if (plat::file_exists(data))
-    sprite->AddFont(fontName);
-  else
-    orvik::log_warning().entry() << "font '" << data << "' not found: the display stays empty" << std::endl;
+  // A font that does not load is reported by the font loader; the display
+  // then has no font and covers nothing.
+  sprite->AddFont(fontName);
   sprite->SetAlign(sprALIGN_CENTER);
 }
 

@@ -87,14 +87,14 @@ void sprImgCTy::Draw() {
   if (!image || !target) return;
   imgRect b = imageBounds(image, mirrored != 0);
   if (mirrored && prm.mode == dm_COPY) {
-    imgRect s;
-    if (!rectIntersect(&s, srcRect, b)) return;
+    imgRect s = imgRect::Intersect(srcRect, b);
+    if (s.Empty()) return;
     image->DrawMirrorH(target, targetX, targetY, &s);
     return;
   }
   if (isScaled(prm)) b = scaleRect(b, prm);
-  imgRect s;
-  if (!rectIntersect(&s, srcRect, b)) return;
+  imgRect s = imgRect::Intersect(srcRect, b);
+  if (s.Empty()) return;
   if (mirrored)
     image->DrawExMirrorH(target, targetX, targetY, &s, &prm);
   else

@@ -68,8 +68,8 @@ void sprsCTy::SetupDirtyGrid(int32_t width, int32_t height) {
 
 void sprsCTy::MarkDirty(const imgRect& r, const imgRect& clip, int32_t count) {
   if ((r.w == 0 && r.h == 0) || cellW == 0 || cellH == 0) return;
-  imgRect c;
-  if (!rectIntersect(&c, r, clip)) return;
+  const imgRect c = imgRect::Intersect(r, clip);
+  if (c.Empty()) return;
   if (c.x < 0 || c.y < 0) return;  // left of or above the grid
   const int64_t col0 = c.x / cellW, col1 = (int64_t(c.x) + c.w - 1) / cellW;
   const int64_t row0 = c.y / cellH, row1 = (int64_t(c.y) + c.h - 1) / cellH;
@@ -116,16 +116,16 @@ void sprsCTy::RedrawDirty(imgCTy* targetImage) {
 void sprsCTy::Draw(imgCTy* targetImage, int32_t ox, int32_t oy, const imgRect* clip) {
   if (!targetImage) return;
   const imgRect whole = {0, 0, targetImage->width, targetImage->height};
-  imgRect limit;
-  if (!rectIntersect(&limit, clip ? *clip : whole, whole)) return;
+  const imgRect limit = imgRect::Intersect(clip ? *clip : whole, whole);
+  if (limit.Empty()) return;
   for (auto it = depthMap.rbegin(); it != depthMap.rend(); ++it) {
     sprCTy* sprite = it->second;
     if (!sprite->visible) continue;
     imgRect r = sprite->GetRect();
     r.x -= ox;
     r.y -= oy;
-    imgRect s;
-    if (!rectIntersect(&s, limit, r)) continue;
+    imgRect s = imgRect::Intersect(limit, r);
+    if (s.Empty()) continue;
     const int32_t tx = sprite->x - ox, ty = sprite->y - oy;
     s.x -= tx;
     s.y -= ty;

@@ -73,8 +73,8 @@ void sprDfStrCTy::DrawString(const fontDataFile* font, const char* str, int32_t 
   if (!str || !font || !target) return;
   const int64_t areaWidth = int64_t(fontTextWidth(font, str)) + font->spacing;
   const imgRect areaRect = {px, py, int(std::clamp<int64_t>(areaWidth, 0, INT32_MAX)), font->lineHeight};
-  imgRect r;
-  if (!rectIntersect(&r, areaRect, srcRect)) return;
+  imgRect r = imgRect::Intersect(areaRect, srcRect);
+  if (r.Empty()) return;
   r.x -= px;
   r.y -= py;
   imgDrawPrm prm;

@@ -34,7 +34,7 @@ class SilentSink final : public MidiSink {
  public:
   void short_msg(uint32_t, const MidiTime&) override {}
   void long_msg(const uint8_t*, size_t, const MidiTime&) override {}
-  void silence() override {}
+  void silence(const MidiTime&) override {}
 };
 
 }  // namespace
@@ -249,7 +249,7 @@ void MidiStream::silence_locked() {
     if (notes_.test(i)) sink_->short_msg(0x80 | (i / 128) | (i % 128) << 8, t);
   notes_.reset();
   sysex_.clear();
-  sink_->silence();
+  sink_->silence(t);
 }
 
 // ---------------------------------------------------------------- control

@@ -128,8 +128,9 @@ class MidiSink {
   // A complete long message (a SysEx message F0 ... F7 assembled from its
   // pieces, or any other long event as it came).
   virtual void long_msg(const uint8_t* data, size_t bytes, const MidiTime& t) = 0;
-  // Every channel falls silent (after the stream's own note-offs).
-  virtual void silence() = 0;
+  // Every channel falls silent (after the stream's own note-offs), at the
+  // stream's time.
+  virtual void silence(const MidiTime& t) = 0;
 };
 
 // A sink that records everything, for tests.
@@ -145,7 +146,7 @@ class MidiRecordSink : public MidiSink {
   };
   void short_msg(uint32_t msg, const MidiTime& t) override;
   void long_msg(const uint8_t* data, size_t bytes, const MidiTime& t) override;
-  void silence() override;
+  void silence(const MidiTime& t) override;
   std::vector<Event> events() const;
   void clear();
 

@@ -35,7 +35,7 @@ class SilentSink final : public MidiSink {
  public:
   void short_msg(uint32_t, const MidiTime&) override {}
   void long_msg(const uint8_t*, size_t, const MidiTime&) override {}
-  void silence() override {}
+  void silence(const MidiTime&) override {}
 };
 
 // One synthesizer rendering into a mixer.
@@ -116,7 +116,7 @@ class FluidSink final : public MidiSink {
                       nullptr, nullptr, nullptr, 0);
   }
 
-  void silence() override {
+  void silence(const MidiTime&) override {
     for (int ch = 0; ch < 16; ++ch) {
       fluid_synth_cc(e_->synth(), ch, 64, 0);  // sustain off
       fluid_synth_all_notes_off(e_->synth(), ch);

@@ -14,9 +14,9 @@ void MidiRecordSink::long_msg(const uint8_t* data, size_t bytes, const MidiTime&
   events_.push_back({Long, 0, std::vector<uint8_t>(data, data + bytes), t.tick, t.ms});
 }
 
-void MidiRecordSink::silence() {
+void MidiRecordSink::silence(const MidiTime& t) {
   std::lock_guard<std::mutex> lock(mutex_);
-  events_.push_back({Silence, 0, {}, 0, 0});
+  events_.push_back({Silence, 0, {}, t.tick, t.ms});
 }
 
 std::vector<MidiRecordSink::Event> MidiRecordSink::events() const {

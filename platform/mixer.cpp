@@ -157,8 +157,12 @@ uint64_t Mixer::step_of(const MixVoice* v) const {
   return std::max<uint64_t>(1, (src << 32) / rate_);
 }
 
+void Mixer::publish() { published_.fetch_add(1, std::memory_order_release); }
+
 void Mixer::mix(int16_t* out, size_t frames) {
   std::lock_guard<std::mutex> lock(mutex_);
+  // Bytes that writers published before this pass are seen by it.
+  (void)published_.load(std::memory_order_acquire);
   while (frames > 0) {
     const size_t n = std::min(frames, kChunk);
     mix_chunk(out, n);

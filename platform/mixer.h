@@ -7,8 +7,11 @@
 // Locking: one short internal mutex guards the voice list and every voice's
 // playback state; a mix pass holds it for the pass. Callers take it only
 // inside the calls below and never hold it while calling anything else, so
-// the mixer never waits on a lock of the code that drives it.
+// the mixer never waits on a lock of the code that drives it. Voice memory
+// is the caller's: bytes written into it while the voice plays reach the
+// mixing thread through publish() (a release that every mix pass acquires).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -98,6 +101,9 @@ class Mixer {
   VoiceState state(MixVoice* v);
   // Stops every voice (used when a device loses its buffers).
   void stop_all();
+  // Publishes the bytes written into voice memory so far: every mix pass
+  // that begins afterwards sees them. Never waits for a pass.
+  void publish();
 
   // Mixes `frames` frames into `out` (interleaved, channels() per frame).
   void mix(int16_t* out, size_t frames);
@@ -119,6 +125,7 @@ class Mixer {
   std::vector<MixSource*> sources_;
   std::vector<float> acc_;
   uint64_t clock_ = 0;
+  std::atomic<uint64_t> published_{0};
 };
 
 }  // namespace plat

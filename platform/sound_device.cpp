@@ -133,7 +133,7 @@ int SoundDevice::create_buffer(const SoundBufferDesc& desc, std::unique_ptr<Soun
   if (f.channels < 1 || f.channels > 2 || (f.bits != 8 && f.bits != 16) || f.rate < 1000 ||
       f.rate > 192000)
     return SND_ERR_INVALID_PARAM;
-  if (desc.bytes < 4 || desc.bytes > 0x0FFFFFFF || desc.bytes < f.block_align())
+  if (desc.bytes < 4 || desc.bytes > SND_BUFFER_MAX_BYTES || desc.bytes < f.block_align())
     return SND_ERR_INVALID_PARAM;
   const uint32_t lead = uint32_t(uint64_t(period_) * f.rate / mixer_->rate()) + 1;
   try {
@@ -229,6 +229,8 @@ int SoundBuffer::unlock(const SoundLock& l) {
   };
   if (!l.ptr1 || !inside(l.ptr1, l.bytes1)) return SND_ERR_INVALID_PARAM;
   if (l.ptr2 && !inside(l.ptr2, l.bytes2)) return SND_ERR_INVALID_PARAM;
+  // What the caller wrote reaches the mixing thread from here on.
+  mixer_->publish();
   if (lost_) return SND_ERR_BUFFER_LOST;
   return SND_OK;
 }

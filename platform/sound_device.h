@@ -55,9 +55,12 @@ enum : uint32_t { SND_FREQUENCY_MIN = 100, SND_FREQUENCY_MAX = 192000 };
 // Device capability bits.
 enum : uint32_t { SNDCAPS_PRIMARY_STEREO = 0x2, SNDCAPS_PRIMARY_16BIT = 0x8 };
 
+// Largest buffer create_buffer accepts.
+constexpr uint32_t SND_BUFFER_MAX_BYTES = 0x0FFFFFFF;
+
 struct SoundBufferDesc {
   uint32_t flags = SNDBUF_CTRL_FREQUENCY | SNDBUF_CTRL_PAN | SNDBUF_CTRL_VOLUME;
-  uint32_t bytes = 0;  // 4 .. 0x0FFFFFFF, at least one whole frame
+  uint32_t bytes = 0;  // 4 .. SND_BUFFER_MAX_BYTES, at least one whole frame
   PcmFormat format;    // 1-2 channels, 8 or 16 bits, 1000..192000 Hz
 };
 
@@ -81,6 +84,7 @@ class SoundBuffer {
   // Locks `bytes` bytes from `offset` (or from the write cursor, or the
   // whole buffer, by flags). A range past the end wraps to the start.
   int lock(uint32_t offset, uint32_t bytes, SoundLock* out, uint32_t flags = 0);
+  // Ends a lock: the bytes written into it are published to the mixer.
   int unlock(const SoundLock& lock);
   // Starts (or keeps) playing from the current position; the looping flag
   // takes effect at once, so a looping buffer switched to one-shot stops

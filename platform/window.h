@@ -182,6 +182,10 @@ intptr_t def_window_proc(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lpa
 // SIGTERM and SIGINT set a flag that the next peek turns into WM_CLOSE for
 // the first window. Installed by the first create_window; idempotent.
 void install_close_signals();
+// True (once) when such a signal came and no window took it as WM_CLOSE
+// because none exists; clears the flag. For a program that runs on
+// without a window.
+bool take_close_signal();
 
 // The cursor's display counter: +1 or -1, returns the new value; the
 // pointer is visible while the counter is 0 or more. Starts at 0.

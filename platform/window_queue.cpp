@@ -186,6 +186,11 @@ void install_close_signals() {
   });
 }
 
+bool take_close_signal() {
+  if (!detail::all_recs().empty()) return false;  // the next peek makes it WM_CLOSE
+  return detail::g_close_signal.exchange(false);
+}
+
 bool post_message(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (hwnd && !detail::live_id(reinterpret_cast<uintptr_t>(hwnd))) return false;
   detail::post_internal(hwnd, msg, wparam, lparam);

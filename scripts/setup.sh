@@ -7,6 +7,13 @@ cd "$(dirname "$0")/.."
 
 mode=${1:-run}
 build=${BUILD_DIR:-build}
+case "$mode" in
+  run | test) ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -27,21 +34,18 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build"
+# The build's output shows as it comes and is kept in a log file.
+mkdir -p "$build"
+build_log="$(cd "$build" && pwd)/setup-build.log"
+built=1
+{ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build "$build"; } 2>&1 |
+  tee "$build_log" || built=0
+if [ "$built" != 1 ] || { [ "$mode" = run ] && [ ! -x "$build/vantrel" ]; }; then
+  echo "setup: the build failed; its output is in $build_log" >&2
+  exit 1
+fi
 
 case "$mode" in
-  run)
-    if [ -x "$build/vantrel" ]; then
-      exec "$build/vantrel"
-    fi
-    echo "setup: the framework libraries are built; the game itself is not part of this build yet."
-    ;;
-  test)
-    ctest --test-dir "$build" -j"$(nproc)" --output-on-failure
-    ;;
-  *)
-    echo "usage: $0 run|test" >&2
-    exit 2
-    ;;
+  run) exec "$build/vantrel" ;;
+  test) ctest --test-dir "$build" -j"$(nproc)" --output-on-failure ;;
 esac

@@ -27,6 +27,19 @@ struct DsFormat {
 // Total of a sound whose length is found only when its fill reaches the end.
 constexpr uint64_t dsTOTAL_UNKNOWN = 0x7FFFFFFFFFFFFFFFull;
 
+// Streaming buffers. The streaming thread passes every dsSTREAM_PASS_MS;
+// a half is refilled on the first pass after the play cursor has left it,
+// so each half must hold well more than one pass of audio or the cursor
+// comes back into it before it is refilled.
+constexpr uint32_t dsSTREAM_PASS_MS = 50;
+constexpr uint32_t dsSTREAM_HALF_MIN_MS = 80;
+// The usual size of a decoded (Ogg Vorbis, MP3) sound's streaming buffer.
+constexpr uint32_t dsSTREAM_BUFFER_BYTES = 0x8000;
+// The streaming buffer of the format's PCM (channels, rate, bits): `nominal`
+// bytes, doubled until a half holds at least dsSTREAM_HALF_MIN_MS. Every
+// sound kind that streams sizes its buffer here.
+uint32_t dsStreamBufferBytes(const DsFormat& format, uint32_t nominal);
+
 // Writes up to `count` bytes of PCM from byte `position` of the sound into
 // `dst` and returns the position after them; a result at or beyond the
 // total tells the channel that the data has ended.
@@ -86,7 +99,8 @@ void dsShutdown();
 // created is returned but stays free.
 int dsPlayChannel(const DsFormat* format, uint8_t priority, uint32_t flags, int32_t volume, int32_t pan,
                   int first, int last, DsFillFn fill, void* context);
-// The same for WAVE data, with two seconds of audio as streaming buffer.
+// The same for WAVE data, with two seconds of audio as streaming buffer
+// (grown by dsStreamBufferBytes where that is too little).
 int dsPlayStatic(const WaveInfo* wave, uint8_t priority, uint32_t flags, int32_t volume, int32_t pan,
                  int first, int last);
 // The fill of WAVE data (context: a WaveInfo); never reads past the data,
@@ -122,6 +136,10 @@ bool dsStreamPass();
 // Whether the streaming thread exists, and whether it is parked.
 bool dsStreamThreadRunning();
 bool dsStreamThreadParked();
+// Passes the streaming thread has begun (counted under the channel lock,
+// so a call that takes the lock after seeing the count go up runs after
+// that pass).
+uint64_t dsStreamPassCount();
 // A copy of a channel's record fields (under the channel lock).
 struct DsChannelInfo {
   uint32_t state, flags, bufferBytes, endPosition;

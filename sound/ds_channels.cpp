@@ -214,6 +214,14 @@ int dsPlayChannel(const DsFormat* format, uint8_t priority, uint32_t flags, int3
   return n;
 }
 
+uint32_t dsStreamBufferBytes(const DsFormat& f, uint32_t nominal) {
+  const uint64_t bytesPerSecond = uint64_t(f.channels) * f.bits / 8 * f.rate;
+  const uint64_t halfMin = bytesPerSecond * dsSTREAM_HALF_MIN_MS / 1000;
+  uint64_t bytes = nominal;
+  while (bytes > 0 && bytes / 2 < halfMin && bytes * 2 <= plat::SND_BUFFER_MAX_BYTES) bytes *= 2;
+  return uint32_t(bytes);
+}
+
 int dsPlayStatic(const WaveInfo* wave, uint8_t priority, uint32_t flags, int32_t volume, int32_t pan,
                  int first, int last) {
   if (!wave) return dsERR_NO_DEVICE;
@@ -222,7 +230,7 @@ int dsPlayStatic(const WaveInfo* wave, uint8_t priority, uint32_t flags, int32_t
   f.rate = wave->rate;
   f.bits = wave->bits;
   f.totalBytes = wave->dataBytes;
-  f.bufferBytes = uint32_t(uint64_t(wave->channels) * wave->bits * wave->rate / 8 * 2);
+  f.bufferBytes = dsStreamBufferBytes(f, uint32_t(uint64_t(wave->channels) * wave->bits * wave->rate / 8 * 2));
   return dsPlayChannel(&f, priority, flags, volume, pan, first, last, dsStaticFill,
                        const_cast<WaveInfo*>(wave));
 }

@@ -60,6 +60,7 @@ struct DsState {
   int idle = 0;          // the thread is parked (or about to park)
   uint64_t kicks = 0;    // plays since the thread last looked
   bool stop = false;     // shutdown asks the thread to end
+  std::atomic<uint64_t> passes{0};  // passes the thread has begun
   std::thread thread;
   bool manualStreaming = false;
 };
@@ -74,6 +75,9 @@ void dsClearChannel(DsChannel& channel);
 bool dsRunPass();
 // Posts the notification of channel n.
 void dsPost(uintptr_t result, int n);
+// The streaming thread's procedure: a pass every 50 ms, parked while a
+// pass finds nothing to do, until dsEndThread asks it to end.
+void dsStreamThread();
 // Starts the streaming thread (channel lock held); false on failure.
 bool dsStartThread();
 // Ends the streaming thread (no lock held) and waits for it.

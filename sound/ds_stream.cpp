@@ -201,9 +201,7 @@ bool dsStreamPass() {
   return dsRunPass();
 }
 
-namespace {
-
-void streamMain() {
+void dsStreamThread() {
   DsState& s = dsState();
 #ifdef SND_HAVE_THREAD_PRIORITY
   plat::raise_current_thread_priority();  // best effort
@@ -218,6 +216,7 @@ void streamMain() {
     bool idle;
     {
       std::lock_guard<std::recursive_mutex> lock(s.channelLock);
+      s.passes.fetch_add(1, std::memory_order_relaxed);
       idle = dsRunPass();
     }
     std::unique_lock<std::mutex> lock(s.idleLock);
@@ -228,12 +227,10 @@ void streamMain() {
       s.idle = 1;
       s.idleWake.wait(lock, [&] { return !s.idle || s.stop; });
     } else {
-      s.idleWake.wait_for(lock, std::chrono::milliseconds(50), [&] { return s.stop; });
+      s.idleWake.wait_for(lock, std::chrono::milliseconds(dsSTREAM_PASS_MS), [&] { return s.stop; });
     }
   }
 }
-
-}  // namespace
 
 bool dsStartThread() {
   DsState& s = dsState();
@@ -243,7 +240,7 @@ bool dsStartThread() {
     s.stop = false;
   }
   try {
-    s.thread = std::thread(streamMain);
+    s.thread = std::thread(dsStreamThread);
   } catch (const std::exception& e) {
     sndLogWarning("sound streaming thread cannot start: %s", e.what());
     return false;
@@ -271,3 +268,5 @@ bool dsStreamThreadParked() {
   std::lock_guard<std::mutex> idle(s.idleLock);
   return s.thread.joinable() && s.idle;
 }
+
+uint64_t dsStreamPassCount() { return dsState().passes.load(std::memory_order_relaxed); }

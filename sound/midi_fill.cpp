@@ -71,6 +71,14 @@ int mplFillBuffer(MidiFile& f, plat::MidiHeader& h, uint64_t end) {
     MidiEvent e;
     const int r = mplNextEvent(f, e, end);
     if (r == MPL_AT_LIMIT) {
+      // The rest up to the end tick (and the ticks of events dropped before
+      // it) is played as a no-op event, so the stream lasts to the end.
+      const uint64_t rest = f.carried_delta + (end > f.current_tick ? end - f.current_tick : 0);
+      if (rest > 0) {
+        f.carried_delta = 0;
+        put_event(h, uint32_t(std::min<uint64_t>(rest, UINT32_MAX)), plat::MIDI_EVT_NOP, 0);
+        f.current_tick = std::max(f.current_tick, end);
+      }
       f.flags |= MIDI_FILE_ENDED;
       break;
     }

@@ -24,6 +24,8 @@ struct MidiSeekState {
 // (exclusive): MPL_OK, MPL_ENDED when the end is in this buffer, or an
 // error of the merge. A pending long message is continued first. Meta
 // events other than tempo are dropped; their ticks go to the next event.
+// The buffer that meets the end tick closes with a no-op event at that
+// tick, so the stream plays the rest after the last event sent.
 int mplFillBuffer(MidiFile& file, plat::MidiHeader& header, uint64_t end);
 // Writes the next piece of the pending long message with the delta: 0, or
 // 1 when there is no room for a piece and the delta is not 0.

@@ -44,7 +44,7 @@ Mp3Sound* mp3Open(const char* path) {
     sound->format.channels = uint16_t(info.channels);
     sound->format.rate = uint32_t(info.rate);
     sound->format.bits = uint16_t(info.bits);
-    sound->format.bufferBytes = 32768;
+    sound->format.bufferBytes = dsStreamBufferBytes(sound->format, dsSTREAM_BUFFER_BYTES);
     sound->format.totalBytes = dsTOTAL_UNKNOWN;
     sound->decoded = sound->leftoverStart = 0;
     sound->leftoverBytes = 0;

@@ -80,7 +80,7 @@ OggSound* oggOpen(const char* path) {
         sound->format.rate = uint32_t(vi->rate);
         sound->format.bits = 16;
         sound->format.totalBytes = uint64_t(samples) * uint64_t(vi->channels) * 2;
-        sound->format.bufferBytes = 0x8000;
+        sound->format.bufferBytes = dsStreamBufferBytes(sound->format, dsSTREAM_BUFFER_BYTES);
         sound->current = 0;
         return sound;
       }

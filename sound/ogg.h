@@ -17,7 +17,8 @@ int oggPlay(OggSound* sound, uint8_t priority, uint32_t flags, int32_t volume, i
 // ending early, or a read error that persists, ends the data: the rest of
 // the request is silence and the total is returned.
 uint64_t oggFill(void* sound, uint8_t* dst, uint64_t position, uint32_t count, int channel);
-// The sound's format (channels, rate, 16 bits, total, 32768-byte buffer).
+// The sound's format (channels, rate, 16 bits, total, and a streaming
+// buffer of 32768 bytes, more at rates where that holds too little).
 const DsFormat* oggFormat(const OggSound* sound);
 // Closes the decoder and the file; null is ignored.
 void oggFree(OggSound* sound);

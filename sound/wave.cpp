@@ -2,6 +2,7 @@
 // loading, playing and freeing.
 #include "sound/wave.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/err.h"
@@ -21,12 +22,12 @@ void wr16(uint8_t* p, uint16_t v) {
   p[1] = uint8_t(v >> 8);
 }
 
-// Formats the channels can play.
+// Formats the channels can play. The block alignment is the channels'
+// and bits' own; the format chunk's field is kept but never relied on.
 bool playableFormat(const WaveInfo& w) {
   if (w.channels < 1 || w.channels > 2) return false;
   if (w.bits != 8 && w.bits != 16) return false;
-  if (w.rate < 1000 || w.rate > 192000) return false;
-  return w.blockAlign == w.channels * w.bits / 8;
+  return w.rate >= 1000 && w.rate <= 192000;
 }
 
 }  // namespace
@@ -55,10 +56,12 @@ int wavParseImage(WaveInfo* info, const uint8_t* image, size_t size) {
       info->bits = rd16(f + 14);
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      // Sample data that runs past the end of the file is refused.
-      if (body + chunkSize > size) return wavERR_DATA;
       if (!haveFormat || !playableFormat(*info)) return wavERR_DATA;
-      info->dataBytes = uint32_t(chunkSize - chunkSize % info->blockAlign);
+      // Sample data that runs past the end of the file is cut to the file,
+      // and to whole frames.
+      const uint64_t bytes = std::min<uint64_t>(chunkSize, size - body);
+      const uint32_t frameBytes = uint32_t(info->channels) * info->bits / 8;
+      info->dataBytes = uint32_t(bytes - bytes % frameBytes);
       info->data = image + body;
       return 0;
     }

@@ -25,8 +25,10 @@ constexpr size_t wavSILENT_BYTES = 50;
 // Loads a WAVE file; null only when the sound record cannot be allocated.
 WaveSound* wavLoad(const char* path);
 // Parses a RIFF WAVE image of `size` bytes into `info` (cleared first).
-// Nothing outside the image is read. 0, or -5 for an image that is not a
-// playable PCM WAVE (nothing is reported).
+// Nothing outside the image is read: a data chunk that runs past the image
+// is cut to it, and to whole frames of channels x bits / 8 bytes (the
+// format chunk's block alignment is copied but not used). 0, or -5 for an
+// image that is not a playable PCM WAVE (nothing is reported).
 int wavParseImage(WaveInfo* info, const uint8_t* image, size_t size);
 // The same into `info` or a new record (null: allocated); on failure
 // reports -5 ("Data error") and returns null (freeing a record it made).

@@ -1,6 +1,7 @@
 // Recording hooks and the shell test fixture.
 #include "app_support.h"
 
+#include "orvik/log.h"
 #include "platform/instance.h"
 
 namespace apptest {
@@ -17,6 +18,9 @@ void recLoad() {
 }
 int recFrame() {
   ++script().frames;
+  const int vk = plat::VK_LBUTTON;
+  script().leftButton.push_back(std::string(inKeyDown(vk) ? "D" : "-") + (inKeyPressed(vk) ? "P" : "-") +
+                                (inKeyReleased(vk) ? "R" : "-"));
   fakeTicks() += script().frameCostMs;
   if (script().frames >= script().passes) gApp->quit = 1;
   return 0;
@@ -31,6 +35,7 @@ intptr_t recMessage(plat::Hwnd, uint32_t msg, uintptr_t, intptr_t) {
   return script().swallowActivate && msg == plat::WM_ACTIVATEAPP ? 1 : 0;
 }
 void recActivate() { ++script().activations; }
+void recModeChange() { ++script().modeChanges; }
 void recFree() { events().push_back(plat::is_window(gApp->hwnd) ? "free+window" : "free"); }
 void recExit() { events().push_back(plat::is_window(gApp->hwnd) ? "exit+window" : "exit"); }
 
@@ -54,6 +59,7 @@ void installRecordingHooks() {
   g.draw = recDraw;
   g.onMessage = recMessage;
   g.onActivate = recActivate;
+  g.onModeChange = recModeChange;
   g.free = recFree;
   g.exit = recExit;
   appSetGameHooks(&g);
@@ -70,8 +76,26 @@ void installRecordingHooks() {
   appSetResourceHooks(&r);
 }
 
+namespace {
+orvik::LogTestPaths logPaths(const TempTree& tree) {
+  orvik::LogTestPaths p;
+  p.base = tree / "log/app_tests";
+  p.exe_dir = p.temp_dir = p.current_dir = tree / "log";
+  return p;
+}
+}  // namespace
+
+std::string ShellTest::logText() {
+  const orvik::LogTestPaths paths = logPaths(tree);
+  orvik::log_reset_for_tests(&paths);
+  return tree.read("log/app_tests.log");
+}
+
 void ShellTest::SetUp() {
   savedDir = plat::current_dir();
+  tree.mkdir("log");
+  const orvik::LogTestPaths paths = logPaths(tree);
+  orvik::log_reset_for_tests(&paths);
   tree.mkdir("bin");
   tree.mkdir("DATA");
   appSetExePathForTests(tree / "bin/app_tests");
@@ -102,6 +126,7 @@ void ShellTest::TearDown() {
   plat::set_current_dir(savedDir);
   plat::input_reset();
   resetCursor();
+  orvik::log_reset_for_tests(nullptr);
 }
 
 TestApp* ShellTest::start(int showCommand) {

@@ -123,6 +123,10 @@ struct GameScript {
   bool swallowAll = false;       // the message hook takes every message
   uint32_t frameCostMs = 0;      // the fake clock advances this much per frame
   bool minimiseInDraw = false;
+  int modeChanges = 0;
+  // Per frame, what the left mouse button read as: "D" down, "P" pressed,
+  // "R" released, "-" for each that did not hold.
+  std::vector<std::string> leftButton;
   void (*onInit)() = nullptr;
   void (*onLoad)() = nullptr;
 };
@@ -158,6 +162,16 @@ class ShellTest : public ::testing::Test {
   }
   // Drains the window's queue through the procedure.
   void pump();
+
+  // One more main-loop pass.
+  void runPass() {
+    app->quit = 0;
+    script().passes = script().frames + 1;
+    app->Run();
+  }
+  // The log written so far (closes the log file; the next entry opens it
+  // anew).
+  std::string logText();
 
   TempTree tree;
   TestApp* app = nullptr;

@@ -198,6 +198,54 @@ TEST_F(Process, ClosedBySigtermItSavesTheConfiguration) {
   expectSaved("vantrel.cfg", copied);
 }
 
+// Odd configurations: the program still ends within moments of SIGTERM or
+// SIGINT, saving the configuration; a faulty line is named in the log
+// beside the executable.
+struct OddCase {
+  const char* name;
+  const char* lines;    // appended to the built configuration
+  const char* answer;   // of the error box ("" : the default)
+  int signal;
+  bool faultyFirstLine;  // the first appended line is faulty: vantrel.log names it
+};
+
+class OddConfiguration : public Process, public ::testing::WithParamInterface<OddCase> {};
+
+TEST_P(OddConfiguration, ASignalStillEndsItWithTheConfigurationSaved) {
+  const OddCase& c = GetParam();
+  copyTree("", "");
+  const std::string built = tree.read("vantrel.cfg");
+  const auto firstAppended = std::count(built.begin(), built.end(), '\n') + 1;
+  tree.write("vantrel.cfg", built + c.lines + "odd_case = " + c.name + "\n");
+  auto copied = parseCfg(tree.read("vantrel.cfg"));
+  EnvSettings env;
+  if (*c.answer) env.emplace_back("VANTREL_MSGBOX_ANSWER", c.answer);
+  pid_t pid = start("", "", {}, env);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(waitListening(pid, lockDir)) << "the program did not come up";
+  std::this_thread::sleep_for(300ms);  // into the main loop
+  kill(pid, c.signal);
+  EXPECT_EQ(finish(pid, 5s), 0) << "not ended within 5 s of the signal (-1)";
+  expectSaved("vantrel.cfg", copied);
+  if (c.faultyFirstLine) {
+    const std::string log = tree.read("vantrel.log");
+    const std::string line = "warning: configuration file 'vantrel.cfg', line " + std::to_string(firstAppended) +
+                             ": Invalid line (line skipped)";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddConfiguration,
+    ::testing::Values(
+        OddCase{"noLimitBelowZero", "FPS_LIMIT = -1\n", "", SIGTERM, false},
+        OddCase{"hugeLimit", "FPS_LIMIT = 4000000000\n", "", SIGTERM, false},
+        OddCase{"hugeLimitInterrupted", "FPS_LIMIT = 2000000000\n", "", SIGINT, false},
+        OddCase{"noWindowIgnored", "SCR_LX = 0\n", "ignore", SIGTERM, false},
+        OddCase{"noWindowRetried", "SCR_LY = garbage\n", "retry", SIGINT, false},
+        OddCase{"faultyLine", "this line has no equals sign\n", "", SIGTERM, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Process, SecondInstanceLeavesAtOnceWritingNothing) {
   copyTree("", "");
   tree.write("vantrel.cfg", "WND_NAME = Twice Started\nn_colors = 6\nstart_n_punktes = 20\n");

@@ -61,6 +61,37 @@ TEST_F(Startup, AFaultyConfigurationLineKeepsTheKeysAroundIt) {
   EXPECT_EQ(saved[23].first, "beta");
 }
 
+// Each faulty line leaves a warning in the log with the file, the line
+// number and the report; CR LF line ends count as LF.
+TEST_F(Startup, FaultyConfigurationLinesAreLogged) {
+  writeCfg("alpha = 1\r\nno equals sign\r\n\r\n= 5\r\nname -- = hidden\r\nbeta = 2\r\n  \r\nlast without end");
+  start();
+  EXPECT_EQ(app->cfg->GetInt("alpha"), 1);
+  EXPECT_EQ(app->cfg->GetInt("beta"), 2);
+  EXPECT_TRUE(plat::take_shown_boxes().empty());
+  const std::string log = logText();
+  const char* expected[] = {
+      "warning: configuration file 'app_tests.cfg', line 2: Invalid line (line skipped)",
+      "warning: configuration file 'app_tests.cfg', line 4: Empty variable name (line skipped)",
+      "warning: configuration file 'app_tests.cfg', line 5: Invalid line (line skipped)",
+      "warning: configuration file 'app_tests.cfg', line 8: Invalid line (line skipped)",
+  };
+  size_t at = 0;
+  for (const char* line : expected) {
+    at = log.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\nin the log:\n" << log;
+  }
+  size_t warnings = 0;
+  for (size_t p = log.find("warning:"); p != std::string::npos; p = log.find("warning:", p + 1)) ++warnings;
+  EXPECT_EQ(warnings, 4u) << log;
+}
+
+TEST_F(Startup, AGoodConfigurationFileLogsNothing) {
+  writeCfg("alpha = 1 -- a comment\n\n-- only a comment\nbeta =\n");
+  start();
+  EXPECT_EQ(logText().find("configuration file"), std::string::npos);
+}
+
 TEST_F(Startup, GlobalFocusFollowsTheSetting) {
   writeCfg("SOUNDBUFFER_ENABLE_GLOBAL_FOCUS = 0\n");
   start();

@@ -191,6 +191,42 @@ TEST_F(Window, ModeChangeToTheCurrentModeDoesNothing) {
   EXPECT_EQ(app->cfg->GetInt("SCR_LX"), 640);  // the settings are not changed
 }
 
+// Every display-mode change makes new surfaces: the game is told to draw
+// everything again and the whole screen is marked for the present.
+TEST_F(Window, EveryModeChangeRedrawsTheWholeScreen) {
+  struct Case {
+    const char* name;
+    const char* cfg;
+    void (*change)(gaCTy* app);
+    int modeChanges;
+  };
+  auto altEnter = [](gaCTy* a) { plat::send_message(a->hwnd, plat::WM_SYSKEYUP, plat::VK_RETURN, 0); };
+  const Case cases[] = {
+      {"toFullScreen", "ENABLE_ALT_ENTER = 1\n", altEnter, 1},
+      {"backToTheWindow", "ENABLE_ALT_ENTER = 1\nFULL_SCREEN = 1\n", altEnter, 1},
+      {"withFlipChain", "ENABLE_ALT_ENTER = 1\nNEED_FLIP = 1\n", altEnter, 1},
+      {"altEnterDisabled", "", altEnter, 0},
+      {"otherSize", "", [](gaCTy* a) { a->ChangeVideoMode(grScreenWidth() + 64, grScreenHeight() + 48, 0); }, 1},
+      {"sameMode", "",
+       [](gaCTy* a) { a->ChangeVideoMode(grScreenWidth(), grScreenHeight(), grScreenBitsPerPel()); }, 0},
+  };
+  for (const Case& c : cases) {
+    writeCfg(c.cfg);
+    start();
+    pump();
+    dirtyBuildRects();  // every cell clean
+    dirtyRects.clear();
+    script().modeChanges = 0;
+    c.change(app);
+    EXPECT_EQ(script().modeChanges, c.modeChanges) << c.name;
+    ASSERT_TRUE(dirtyIsActive()) << c.name;
+    int dirty = 0;
+    for (int i = 0; i < dirtyColumns * dirtyRows; ++i) dirty += dirtyCells[i];
+    EXPECT_EQ(dirty, c.modeChanges ? dirtyColumns * dirtyRows : 0) << c.name;
+    stop();
+  }
+}
+
 // The stored window place: written from the restored rectangle when there
 // is one, left as it was when there is no window to ask.
 TEST_F(Window, PlaceIsStoredFromTheRestoredRectangle) {

@@ -68,6 +68,7 @@ struct MidiSummary {
   int format = -1, tracks = 0, division = 0;
   double seconds = 0;
   uint32_t lastTick = 0;
+  uint32_t lastNoteOff = 0;  // tick of the last note's end
   std::map<int, int> notesPerChannel;
   std::map<int, int> programs;
   bool tempoSeen = false;
@@ -147,6 +148,7 @@ MidiSummary readMidi(const Bytes& b) {
           ++s.notesPerChannel[ch];
         } else if (kind == 0x8 || (kind == 0x9 && d2 == 0)) {
           if (sounding[ch * 128 + d1]-- <= 0) return s.error = "note off without note on", s;
+          s.lastNoteOff = std::max(s.lastNoteOff, tick);
         } else if (kind == 0xC) {
           s.programs[ch] = d1;
         }
@@ -183,6 +185,14 @@ TEST(MusicFile, IsAWellFormedFormatOneFileOfAboutAMinute) {
   EXPECT_TRUE(s.tempoSeen);
   EXPECT_GE(s.seconds, 50.0);
   EXPECT_LE(s.seconds, 80.0);
+}
+
+// The tune loops as written: its last notes end on the last tick, where
+// the tracks end, with nothing after them.
+TEST(MusicFile, LastNotesEndOnTheLastTick) {
+  const MidiSummary s = readMidi(file("music.mid"));
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.lastNoteOff, s.lastTick);
 }
 
 TEST(MusicFile, HasMelodyBassChordsAndDrums) {

@@ -6,9 +6,13 @@
 #
 #   play.sh <vantrel executable> <e2e_helper executable>
 #
-# One game is lost by using up its moves, a new one is started, and a game
-# is won with moves planned from the board read off a screenshot; then the
-# EXIT button closes the game and the saved configuration is checked.
+# One game is lost by using up its moves (every other move a quick click,
+# pressed and released inside one frame), Alt+Enter switches to full
+# screen and back and the window must show the same picture, a new game is
+# started, clicks while another window has the focus must make no move,
+# and a game is won with moves planned from the board read off a
+# screenshot; then the EXIT button closes the game and the saved
+# configuration is checked.
 # Every step has a hard time limit; the game is killed when anything fails.
 # E2E_KEEP=1 keeps the temporary folder for a look afterwards.
 set -euo pipefail
@@ -25,15 +29,46 @@ helper=$(readlink -f "$2")
 [ -x "$exe" ] || die "no game at $1"
 [ -x "$helper" ] || die "no helper at $2"
 
-# Outside the X server: run this script again inside a fresh one. The inner
-# limit ends the script (which kills the game) before the outer one would
-# have to end xvfb-run.
+# Outside the X server: start a fresh Xvfb and run this script again inside
+# it. Xvfb picks a free display number itself and writes it to a pipe once
+# it takes connections (-displayfd), so runs that start at the same time
+# never race for one number. Clients need the cookie of the server's
+# authority file. The inner limit ends the script (which kills the game).
 if [ "${VANTREL_E2E_INNER:-}" != 1 ]; then
-  for tool in xvfb-run xdotool import identify timeout; do
+  for tool in Xvfb xauth mcookie xwininfo xdotool import identify timeout; do
     command -v "$tool" >/dev/null || die "$tool is missing"
   done
-  exec timeout -k 10 280 xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24 -nolisten tcp" \
-    env VANTREL_E2E_INNER=1 timeout -k 5 240 bash "$0" "$exe" "$helper"
+  xdir=$(mktemp -d "${TMPDIR:-/tmp}/vantrel_e2e_x.XXXXXX")
+  xpid=""
+  stop_x() {
+    if [ -n "$xpid" ]; then
+      kill "$xpid" 2>/dev/null || true
+      wait "$xpid" 2>/dev/null || true
+    fi
+    rm -rf "$xdir"
+  }
+  trap stop_x EXIT
+  trap 'exit 143' TERM INT
+  cookie=$(mcookie)
+  # The server takes every cookie of its file, whatever display it names.
+  : >"$xdir/auth"
+  xauth -q -f "$xdir/auth" add :0 . "$cookie"
+  Xvfb -displayfd 3 -auth "$xdir/auth" -screen 0 1024x768x24 -nolisten tcp 3>"$xdir/display" 2>"$xdir/xvfb.log" &
+  xpid=$!
+  display=""
+  for _ in $(seq 300); do
+    display=$(head -1 "$xdir/display" 2>/dev/null | tr -cd 0-9)
+    [ -n "$display" ] && break
+    kill -0 "$xpid" 2>/dev/null || die "Xvfb ended: $(tail -3 "$xdir/xvfb.log")"
+    sleep 0.1
+  done
+  [ -n "$display" ] || die "Xvfb reported no display within 30 s"
+  xauth -q -f "$xdir/auth" add ":$display" . "$cookie"
+  log "Xvfb on display :$display"
+  rc=0
+  DISPLAY=":$display" XAUTHORITY="$xdir/auth" VANTREL_E2E_INNER=1 timeout -k 5 240 bash "$0" "$exe" "$helper" ||
+    rc=$?
+  exit "$rc"
 fi
 
 started=$SECONDS
@@ -67,7 +102,8 @@ mkdir "$work/lock" "$work/x"
 # The configuration as built, with a known best result and a key the game
 # does not know (both must come back in the saved file).
 grep -v '^best_result' "$tree/vantrel.cfg" >"$work/vantrel.cfg"
-printf 'best_result = 0\ne2e_kept = a key the game does not know\n' >>"$work/vantrel.cfg"
+printf 'best_result = 0\nENABLE_ALT_ENTER = 1\nFULL_SCREEN = 0\ne2e_kept = a key the game does not know\n' \
+  >>"$work/vantrel.cfg"
 cp "$work/vantrel.cfg" "$work/x/copied.cfg"
 cd "$work"
 
@@ -103,6 +139,10 @@ log "window $wid"
 
 click() {  # x y: press, hold a frame or more, release
   timeout 10 xdotool mousemove --window "$wid" "$1" "$2" mousedown 1 sleep 0.1 mouseup 1
+  sleep 0.05
+}
+quick_click() {  # x y: press and release at once, well inside one frame (a touchpad tap)
+  timeout 10 xdotool mousemove --window "$wid" "$1" "$2" click 1
   sleep 0.05
 }
 park() { timeout 10 xdotool mousemove --window "$wid" 795 595; }  # over no button
@@ -217,13 +257,19 @@ others=()
 for c in $(seq "$colours"); do [ "$c" = "$start_colour" ] || others+=("$c"); done
 [ ${#others[@]} -ge 2 ] || die "too few colours to play"
 score_now ref
+# Every other move is a quick click: press and release inside one frame.
 for ((i = 0; i < moves; i++)); do
   c=${others[$((i % 2))]}
   read -r bx by < <(centre "but_color$c")
-  click "$bx" "$by"
-  wait_score_change "move $((i + 1)) of game 1 (colour $c)"
+  if ((i % 2)); then
+    quick_click "$bx" "$by"
+    wait_score_change "move $((i + 1)) of game 1 (colour $c, a quick click)"
+  else
+    click "$bx" "$by"
+    wait_score_change "move $((i + 1)) of game 1 (colour $c)"
+  fi
 done
-log "game 1: $moves moves made"
+log "game 1: $moves moves made, half of them by quick clicks"
 deadline=$((SECONDS + 20))
 while :; do
   xshot x/lost_window.bmp 0 0 800 600
@@ -244,6 +290,24 @@ sleep 1
 score_now after
 score_differs after ref && die "a colour click after the loss changed the moves left"
 log "game 1 lost"
+
+# ---- Alt+Enter: to full screen and back --------------------------------------
+
+# Each switch makes new surfaces; the whole screen must be drawn again, so
+# the window shows the lost game as before (not a black screen with the
+# number displays alone).
+for _ in 1 2; do
+  # Enter goes up while Alt is still held, as a player presses it.
+  timeout 10 xdotool keydown alt keydown Return keyup Return keyup alt
+  sleep 1
+  alive
+done
+park
+wait_still
+xshot x/back_window.bmp 0 0 800 600
+d=$("$helper" diff x/lost_window.bmp x/back_window.bmp 0 0 800 600 8)
+[ "$d" = 0 ] || die "after Alt+Enter to full screen and back, $d pels differ from the window before"
+log "Alt+Enter to full screen and back: the window is drawn whole"
 
 # ---- new games until one the planner can win ---------------------------------
 
@@ -268,6 +332,26 @@ for attempt in 1 2 3 4; do
 done
 [ ${#plan[@]} -gt 0 ] || die "the planner found no win on 4 new boards"
 log "game 2: planned ${#plan[@]} moves: ${plan[*]}"
+
+# ---- clicks while another window has the focus --------------------------------
+
+# The focus goes to the root window; clicks on the game's colour buttons,
+# quick and slow, must not make moves, neither then nor once the game has
+# the focus again.
+root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+[ -n "$root" ] || die "no root window id"
+timeout 10 xdotool windowfocus "$root"
+sleep 1
+read -r bx by < <(centre "but_color${plan[0]}")
+quick_click "$bx" "$by"
+click "$bx" "$by"
+sleep 1
+timeout 10 xdotool windowfocus --sync "$wid"
+sleep 1
+alive
+score_now after
+score_differs after ref && die "clicks while another window had the focus changed the moves left"
+log "clicks while the game was not in front made no move"
 
 # ---- game 2: won -------------------------------------------------------------
 

@@ -119,6 +119,31 @@ class BoardTest : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // Reading the board file.
 
+class BoardFiles : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    std::random_device rd;
+    dir_ = fs::path(plat::temp_dir()) / ("board_test_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+    oldDir_ = plat::current_dir();
+  }
+  void TearDown() override {
+    plat::set_current_dir(oldDir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    BoardTest::TearDown();
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    fs::path p = dir_ / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  fs::path dir_;
+  std::string oldDir_;
+};
+
 struct ParseCase {
   const char* name;
   std::string text;
@@ -130,7 +155,11 @@ struct ParseCase {
 
 std::string big(int w, int h) { return boardText(w, h, Cells(w * h, 1)); }
 
-TEST_F(BoardTest, ParsesBoardFiles) {
+// Each case is read from a file on disk, and the in-memory reader must
+// agree with it. Reading stops quietly at the end or at the first text that
+// is not a number: a size not read stays 9 x 9, cells not read stay holes.
+// Only a size outside 1 to 50 is refused.
+TEST_F(BoardFiles, ReadsBoardFiles) {
   const ParseCase cases[] = {
       {"plain", "3 2\n1 0 1\n1 1 0\n", true, 3, 2, {1, 0, 1, 1, 1, 0}, nullptr},
       {"crlf", "2 2\r\n1 1\r\n0 1\r\n", true, 2, 2, {1, 1, 0, 1}, nullptr},
@@ -141,49 +170,87 @@ TEST_F(BoardTest, ParsesBoardFiles) {
       {"digits then letters at the end", "2 1 1 1abc", true, 2, 1, {1, 1}, nullptr},
       {"huge value", "1 1 99999999999999", true, 1, 1, {INT32_MAX}, nullptr},
       {"50 x 50", big(50, 50), true, 50, 50, Cells(2500, 1), nullptr},
-      {"empty", "", false, 0, 0, {}, "ends before the width"},
-      {"blanks only", " \r\n\t", false, 0, 0, {}, "ends before the width"},
-      {"width only", "4", false, 0, 0, {}, "ends before the height"},
-      {"height not a number", "4 x", false, 0, 0, {}, "has no number at the height"},
-      {"truncated", "3 2 1 1 1 1 1", false, 0, 0, {}, "ends before cell (2, 1)"},
-      {"truncated in the first row", "3 2\n1\n", false, 0, 0, {}, "ends before cell (1, 0)"},
-      {"letter in a row", "2 2 1 x 1 1", false, 0, 0, {}, "has no number at cell (1, 0)"},
-      {"letters after digits", "2 2 1 1abc 1 1", false, 0, 0, {}, "has no number at cell (0, 1)"},
-      {"sign alone", "1 1 - 1", false, 0, 0, {}, "has no number at cell (0, 0)"},
-      {"nul byte", std::string("1 2 1 \0 1", 9), false, 0, 0, {}, "has no number at cell (0, 1)"},
+      {"empty", "", true, 9, 9, Cells(81, 0), nullptr},
+      {"blanks only", " \r\n\t", true, 9, 9, Cells(81, 0), nullptr},
+      {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true, 9, 9, Cells(81, 0), nullptr},
+      {"width only", "4", true, 4, 9, Cells(36, 0), nullptr},
+      {"height not a number", "2 x 1 1", true, 2, 9, Cells(18, 0), nullptr},
+      {"truncated", "3 2 1 1 1 1 1", true, 3, 2, {1, 1, 1, 1, 1, 0}, nullptr},
+      {"truncated in the first row", "3 2\n1\n", true, 3, 2, {1, 0, 0, 0, 0, 0}, nullptr},
+      {"letter in a row stops the reading", "2 2 1 x 1 1", true, 2, 2, {1, 0, 0, 0}, nullptr},
+      {"letters after digits", "2 2 1 1abc 1 1", true, 2, 2, {1, 1, 0, 0}, nullptr},
+      {"sign alone", "1 2 1 - 1", true, 1, 2, {1, 0}, nullptr},
+      {"nul byte", std::string("1 2 1 \0 1", 9), true, 1, 2, {1, 0}, nullptr},
       {"too wide", big(51, 1), false, 0, 0, {}, "size 51 x 1 is outside"},
       {"too high", big(3, 51), false, 0, 0, {}, "size 3 x 51 is outside"},
       {"zero width", "0 5", false, 0, 0, {}, "size 0 x 5 is outside"},
       {"negative height", "2 -1 1 1", false, 0, 0, {}, "size 2 x -1 is outside"},
-      {"huge width", "99999999999 1 1", false, 0, 0, {}, "is outside"},
+      {"huge width", "99999999999 1 1", false, 0, 0, {}, "size 2147483647 x 1 is outside"},
+      {"too wide, height not read", "60 x", false, 0, 0, {}, "size 60 x 9 is outside"},
   };
+  int i = 0;
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.name);
     reports().clear();
+    const std::string path = write("case" + std::to_string(i++) + ".txt", c.text);
     GameSettings s;
     Board b(s);
-    EXPECT_EQ(b.LoadText(c.text.data(), c.text.size(), "board.txt"), c.ok);
+    EXPECT_EQ(b.Load(path.c_str()), c.ok);
     EXPECT_EQ(b.Loaded(), c.ok);
     EXPECT_EQ(s.boardWidth, c.w);
     EXPECT_EQ(s.boardHeight, c.h);
     if (c.ok) {
-      EXPECT_TRUE(reports().empty());
+      EXPECT_TRUE(reports().empty()) << reports()[0].text;
       for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) EXPECT_EQ(b.CellValue(x, y), c.cells[y * c.w + x]) << x << "," << y;
     } else {
       ASSERT_EQ(reports().size(), 1u);
       EXPECT_EQ(reports()[0].level, errLEVEL_ERROR);
-      EXPECT_NE(reports()[0].text.find("'board.txt'"), std::string::npos) << reports()[0].text;
+      EXPECT_NE(reports()[0].text.find("'" + path + "'"), std::string::npos) << reports()[0].text;
       EXPECT_NE(reports()[0].text.find(c.report), std::string::npos) << reports()[0].text;
     }
+    // The in-memory reader gives the same board.
+    GameSettings ms;
+    Board mb(ms);
+    EXPECT_EQ(mb.LoadText(c.text.data(), c.text.size()), c.ok);
+    EXPECT_EQ(ms.boardWidth, s.boardWidth);
+    EXPECT_EQ(ms.boardHeight, s.boardHeight);
+    for (int y = 0; y < boardMAX_SIZE; ++y)
+      for (int x = 0; x < boardMAX_SIZE; ++x) ASSERT_EQ(mb.CellValue(x, y), b.CellValue(x, y)) << x << "," << y;
   }
 }
 
-TEST_F(BoardTest, RefusedFileEndsTheGameAndLeavesNoCells) {
+TEST_F(BoardFiles, ShortBoardPlaysWithHolesWhereItEnds) {
+  // The file ends inside the second row: the rest of the board is holes,
+  // and the game runs on the cells that were read.
+  const std::string path = write("board.txt", "3 3\n1 1 1\n1\n");
+  ASSERT_TRUE(board.Load(path.c_str()));
+  settings.nColors = 3;
+  settings.movesPerGame = 4;
+  ASSERT_TRUE(board.NewGame());
+  EXPECT_TRUE(reports().empty());
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(board.CellValue(x, y) != 0, y == 0 || (y == 1 && x == 0)) << x << "," << y;
+
+  // A file with no numbers at all: a 9 x 9 board of holes, won at the
+  // first check.
+  const std::string junk = write("junk.txt", "not a board\n");
+  GameSettings s;
+  Board fresh(s);
+  ASSERT_TRUE(fresh.Load(junk.c_str()));
+  s.nColors = 2;
+  s.movesPerGame = 3;
+  ASSERT_TRUE(fresh.NewGame());
+  fresh.UpdateState();
+  EXPECT_EQ(fresh.State(), boardWON);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(BoardFiles, RefusedFileEndsTheGameAndLeavesNoCells) {
   load(3, 3, Cells(9, 1), 3, 5, 1, 1);
   ASSERT_TRUE(board.NewGame());
-  const std::string bad = "3 3 1 1 1 1";
-  EXPECT_FALSE(board.LoadText(bad.data(), bad.size()));
+  const std::string bad = write("board.txt", "51 3 1 1 1 1");
+  EXPECT_FALSE(board.Load(bad.c_str()));
   EXPECT_FALSE(board.InGame());
   EXPECT_FALSE(board.Loaded());
   EXPECT_EQ(board.Width(), 0);
@@ -210,32 +277,12 @@ TEST_F(BoardTest, ReloadClearsThePreviousBoard) {
   settings.boardWidth = 4;
   settings.boardHeight = 4;
   EXPECT_EQ(board.CellValue(3, 3), 0);
+  // A file without a size keeps the size the board has, with no cells.
+  EXPECT_TRUE(board.LoadText("", 0));
+  EXPECT_EQ(board.Width(), 4);
+  EXPECT_EQ(board.Height(), 4);
+  EXPECT_EQ(board.CellValue(0, 0), 0);
 }
-
-class BoardFiles : public BoardTest {
- protected:
-  void SetUp() override {
-    BoardTest::SetUp();
-    std::random_device rd;
-    dir_ = fs::path(plat::temp_dir()) / ("board_test_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
-    oldDir_ = plat::current_dir();
-  }
-  void TearDown() override {
-    plat::set_current_dir(oldDir_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    BoardTest::TearDown();
-  }
-  std::string write(const std::string& name, const std::string& bytes) {
-    fs::path p = dir_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-  }
-  fs::path dir_;
-  std::string oldDir_;
-};
 
 TEST_F(BoardFiles, ReadsTheDataFolderWhateverItsCase) {
   write("DATA/board.txt", "2 2\r\n1 0\r\n1 1\r\n");
@@ -271,14 +318,7 @@ TEST_F(BoardFiles, UnreadableFileIsReported) {
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].file, path);
   EXPECT_TRUE(reports()[0].code == -17 || reports()[0].code == -19) << reports()[0].code;
-}
-
-TEST_F(BoardFiles, FaultInTheFileIsReportedWithItsName) {
-  std::string path = write("board.txt", "2 2\n1 1\n1\n");
-  EXPECT_FALSE(board.Load(path.c_str()));
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_NE(reports()[0].text.find(path), std::string::npos);
-  EXPECT_NE(reports()[0].text.find("ends before cell (1, 1)"), std::string::npos);
+  EXPECT_FALSE(board.Loaded());
 }
 
 TEST_F(BoardFiles, LargeFileReadsThroughTheBuffer) {

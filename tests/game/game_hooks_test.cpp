@@ -10,6 +10,8 @@
 #include "game/board.h"
 #include "game/cells.h"
 #include "game/game_objects.h"
+#include "game/placement.h"
+#include "gfx/img_row.h"
 #include "game_support.h"
 #include "platform/cursor.h"
 
@@ -232,6 +234,55 @@ TEST_F(GameHooksTest, CursorPictureFollowsTheMouseByItsAnchor) {
   EXPECT_EQ(gCursorPicture.sprite.y, 122);
 }
 
+TEST_F(GameHooksTest, HugePlacementsAreComputedWideAndHeldOffTheScreen) {
+  // Origins and cell sizes at the ends of the int range: the places of the
+  // cells are computed exactly, and those beyond the placement limit are
+  // held there, far off the screen.
+  board("3 2\n1 1 1\n1 1 1\n");
+  keys("n_colors = 2\nstart_n_punktes = 5\n"
+       "board_x = 2147483647\nboard_y = -2147483648\ncell_size_x = -2147483648\ncell_size_y = 2147483647\n"
+       "score_x = -2147483648\nhighscore_x = 2147483647\nbut_exit_x = 2147483647\nbut_exit_y = -2147483648\n"
+       "game_over_y = -2147483648\ncursor_x = 2147483647\n");
+  start();
+  const int far = gamePLACE_LIMIT;
+  struct Place {
+    int slot, x, y;
+  } places[] = {
+      {0, far, -far},       // x 2147483647, y -2147483648
+      {1, -1, -far},        // x 2147483647 - 2147483648
+      {2, -far, -far},      // x 2147483647 - 2 x 2147483648
+      {50 + 1, -1, -1},     // y -2147483648 + 2147483647
+      {50 + 2, -far, -1},
+  };
+  for (const Place& p : places) {
+    ASSERT_TRUE(gCellPictures[p.slot]);
+    EXPECT_EQ(gCellPictures[p.slot]->sprite.x, p.x) << p.slot;
+    EXPECT_EQ(gCellPictures[p.slot]->sprite.y, p.y) << p.slot;
+  }
+  EXPECT_EQ(gScoreDisplay.x, -far);
+  EXPECT_EQ(gHighscoreDisplay.x, far);
+  EXPECT_EQ(gExitButton.sprite.x, far);
+  EXPECT_EQ(gExitButton.sprite.y, -far);
+  EXPECT_EQ(gGameOverPicture.sprite.y, -far);
+
+  // Frames, clicks and a redraw run on these places; only cell (1, 1), at
+  // (-1, -1), reaches the screen.
+  mouse(400, 300, false);
+  click(5, 5);
+  click(25, 505);  // where the exit button would be
+  EXPECT_EQ(app->quit, 0);
+  imgRowCTy screen;
+  const imgPelFmt fmt(pel_FMT_R8G8B8);
+  screen.SetSize(800, 600, &fmt);
+  screen.FillAll(0x010101);
+  gSprites.Draw(&screen, 0, 0, nullptr);
+  const uint32_t cell = 30u * uint32_t(gBoard.CellValue(1, 1));  // blue 30 x colour
+  EXPECT_EQ(screen.PelAtXY(0, 0), cell);
+  EXPECT_EQ(screen.PelAtXY(28, 28), cell);
+  EXPECT_EQ(screen.PelAtXY(29, 28), 0u);  // the background
+  EXPECT_EQ(screen.PelAtXY(28, 29), 0u);
+}
+
 TEST_F(GameHooksTest, DrawAlwaysLetsTheShellPresent) { EXPECT_EQ(GameDraw(), 1); }
 
 }  // namespace
@@ -240,24 +291,128 @@ TEST_F(GameHooksTest, DrawAlwaysLetsTheShellPresent) { EXPECT_EQ(GameDraw(), 1);
 namespace gametest {
 namespace {
 
-TEST_F(GameTest, MissingFontAndButtonImagesAreLeftOutWithoutABox) {
-  errInitFiles();
-  errSetFatalHandler(appFatalHandler);
-  plat::script_answers({plat::IDIGNORE, plat::IDIGNORE});  // only if a box came
-  (void)plat::take_shown_boxes();
+// Reports reach the application's error box, answered Ignore.
+class BoxedGameTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    errInitFiles();
+    errSetFatalHandler(appFatalHandler);
+    (void)plat::take_shown_boxes();
+    plat::script_answers(std::vector<int>(40, plat::IDIGNORE));
+  }
+  void TearDown() override {
+    plat::script_answers({});
+    errSetFatalHandler(errDefaultFatal);
+    GameTest::TearDown();
+  }
+  static std::vector<std::string> boxTexts() {
+    std::vector<std::string> texts;
+    for (const plat::ShownBox& b : plat::take_shown_boxes()) texts.push_back(b.text);
+    return texts;
+  }
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(BoxedGameTest, MissingFontAndButtonImageAreReportedByTheirLoaders) {
+  standardData();
+  keys(standardKeys());
+  fs::remove(work / "DATA" / "big-digits.fda");
+  fs::remove(work / "DATA" / "but_help1.bmp");
+  fs::remove(work / "DATA" / "game_win.bmp");  // a missing picture is not reported
   board("1 1\n1\n");
   keys("n_colors = 1\nstart_n_punktes = 5\n");
-  start();  // no font, no button images, no pictures
+  start();
   pass();
-  EXPECT_TRUE(plat::take_shown_boxes().empty());
-  plat::script_answers({});
-  errSetFatalHandler(errDefaultFatal);
-  EXPECT_EQ(gExitButton.images[0].width, 0);
-  EXPECT_EQ(gExitButton.sprite.set, &gSprites);
-  EXPECT_TRUE(gScoreDisplay.fonts.empty());
+  const std::vector<std::string> texts = boxTexts();
+  ASSERT_EQ(texts.size(), 4u);
+  // One report per display that asks for the font, then the button image's
+  // two reports of the BMP loader.
+  EXPECT_TRUE(has(texts[0], "Font's file not found : DATA/big-digits.fda")) << texts[0];
+  EXPECT_TRUE(has(texts[1], "Font's file not found : DATA/big-digits.fda")) << texts[1];
+  EXPECT_TRUE(has(texts[2], "Can't open file 'DATA/but_help1.bmp'")) << texts[2];
+  EXPECT_TRUE(has(texts[3], "Data error")) << texts[3];
+
+  // After Ignore the game goes on: the displays have no font and cover
+  // nothing, the button keeps its released image and an empty pressed one.
+  for (sprDfStrCTy* d : {&gScoreDisplay, &gHighscoreDisplay}) {
+    ASSERT_EQ(d->fonts.size(), 1u);
+    EXPECT_EQ(d->fonts[0], nullptr);
+    EXPECT_EQ(d->width, 0);
+    EXPECT_EQ(d->set, &gSprites);
+  }
   EXPECT_STREQ(gScoreDisplay.text, "5");
-  EXPECT_EQ(gScoreDisplay.width, 0);
-  EXPECT_EQ(gScoreDisplay.set, &gSprites);
+  EXPECT_EQ(gHelpButton.images[0].width, 20);
+  EXPECT_EQ(gHelpButton.images[1].width, 0);
+  EXPECT_EQ(gHelpButton.sprite.set, &gSprites);
+  EXPECT_TRUE(gGameWinPicture.Empty());
+  EXPECT_TRUE(gBoard.InGame());
+}
+
+// A board file that is short, empty or not a board at all starts a game
+// without a report: the size not read stays 9 x 9 and the cells not read
+// are holes.
+struct BoardStart {
+  const char* name;
+  std::string text;
+  int w, h;
+  int playable;  // cells read as playable, the first ones in row order
+};
+
+void PrintTo(const BoardStart& c, std::ostream* os) { *os << c.name; }
+
+class BoardFileStart : public BoxedGameTest, public ::testing::WithParamInterface<BoardStart> {};
+
+TEST_P(BoardFileStart, StartsAGameWithHolesWhereTheFileEnds) {
+  const BoardStart& c = GetParam();
+  standardData();
+  keys(standardKeys());
+  board(c.text);
+  keys("n_colors = 3\nstart_n_punktes = 5\n");
+  start();
+  pass();
+  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_TRUE(gBoard.InGame());
+  EXPECT_EQ(gBoard.Width(), c.w);
+  EXPECT_EQ(gBoard.Height(), c.h);
+  for (int i = 0; i < c.w * c.h; ++i) {
+    const int x = i % c.w, y = i / c.w;
+    const int32_t v = gBoard.CellValue(x, y);
+    EXPECT_EQ(v != 0, i < c.playable) << x << "," << y;
+    // Every cell has its picture slot; a hole's picture ("color0") has no
+    // file and stays out of the set.
+    ASSERT_TRUE(gCellPictures[y * 50 + x]) << x << "," << y;
+    EXPECT_EQ(gCellPictures[y * 50 + x]->sprite.set != nullptr, v != 0);
+  }
+  // A board of holes only is won at the first state check.
+  clockMs() += 1001;
+  pass();
+  if (c.playable == 0) EXPECT_EQ(gBoard.State(), boardWON);
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BoardFileStart,
+    ::testing::Values(BoardStart{"truncated", "3 2\n1 1 1\n1", 3, 2, 4},
+                      BoardStart{"truncated_after_the_size", "4 3\n", 4, 3, 0},
+                      BoardStart{"empty", "", 9, 9, 0},
+                      BoardStart{"width_only", "5", 5, 9, 0},
+                      BoardStart{"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0junk", 14), 9, 9, 0}),
+    [](const ::testing::TestParamInfo<BoardStart>& info) { return std::string(info.param.name); });
+
+TEST_F(BoxedGameTest, BoardSizeOutsideTheLimitsIsReportedAndNoGameStarts) {
+  standardData();
+  keys(standardKeys());
+  board("51 2\n");
+  keys("n_colors = 3\nstart_n_punktes = 5\n");
+  start();
+  const std::vector<std::string> texts = boxTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_TRUE(has(texts[0], "size 51 x 2 is outside")) << texts[0];
+  EXPECT_TRUE(has(texts[1], "no board is loaded")) << texts[1];
+  EXPECT_FALSE(gBoard.InGame());
+  EXPECT_EQ(gBoard.Width(), 0);
 }
 
 }  // namespace

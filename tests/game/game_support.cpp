@@ -186,6 +186,7 @@ void resetGameObjects() {
     b.pressed = 0;
   }
   gHelpShown = 0;
+  gGameSettings = GameSettings{};  // 9 x 9 until a board file is read
   gMusic.Reset();
   gSprites.depthMap.clear();
   gSprites.spanCount = 0;

@@ -139,6 +139,30 @@ TEST_F(PictureTest, ReloadSwitchesImagesOnlyForANewNameWithAFile) {
   EXPECT_EQ(pic.name, "color9");
 }
 
+TEST_F(PictureTest, OnlyATgaLoadSetsTheDrawParametersAndAReloadKeepsThem) {
+  gSprites.SetupDirtyGrid(800, 600);
+  writeTga(data("glow.tga"), 5, 3, Rgb{0, 200, 0}, 128);
+  writeBmp(data("flat.bmp"), 6, 4, Rgb{10, 20, 30}, Rgb{1, 1, 1});
+
+  Picture tga;
+  tga.Load("glow", 1);
+  EXPECT_EQ(tga.sprite.prm.mode, dm_ALPHA);
+  tga.Reload("flat");  // only the image switches
+  ASSERT_EQ(tga.Image()->width, 6);
+  EXPECT_EQ(tga.sprite.image, tga.Image());
+  EXPECT_EQ(tga.sprite.prm.mode, dm_ALPHA);
+
+  Picture bmp;
+  bmp.sprite.prm.mode = dm_ADD;
+  bmp.Load("flat", 1);  // a BMP leaves the parameters as they are
+  EXPECT_EQ(bmp.sprite.prm.mode, dm_ADD);
+  bmp.sprite.prm.mode = dm_COPY;
+  bmp.Reload("glow");
+  EXPECT_NE(dynamic_cast<imgAlpha*>(bmp.Image()), nullptr);
+  EXPECT_EQ(bmp.sprite.image, bmp.Image());
+  EXPECT_EQ(bmp.sprite.prm.mode, dm_COPY);
+}
+
 TEST_F(PictureTest, NumberToTextAndReadPosition) {
   EXPECT_EQ(NumberToText(0), "0");
   EXPECT_EQ(NumberToText(-17), "-17");

@@ -292,6 +292,55 @@ TEST(SoundBuffer, ReleaseWhileTheMixerRuns) {
   mixer.join();
 }
 
+// A writer thread refills the half behind the cursor while the cursor
+// stands two frames before it, and the mixing thread plays into it right
+// after the unlock. The two threads hand over through relaxed flags only,
+// so nothing but the unlock orders the written bytes before the mixer's
+// reads (ThreadSanitizer reports a race without it); the writer looks at
+// the cursor before it writes, as the streaming thread does. Every build
+// checks that each half plays what was written into it.
+TEST(SoundBuffer, UnlockPublishesTheBytesToTheMixingThread) {
+  constexpr uint32_t kHalf = 1024;  // frames
+  constexpr int kRounds = 8;
+  auto dev = manual_device(44100, 2);
+  auto b = make_buffer(*dev, 2 * kHalf * 4, {2, 44100, 16});
+  ASSERT_EQ(b->play(SNDPLAY_LOOPING), SND_OK);
+  std::atomic<int> ready{0}, written{0};
+  std::thread writer([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      while (ready.load(std::memory_order_relaxed) <= r) std::this_thread::yield();
+      uint32_t play = 0;
+      b->position(&play, nullptr);
+      const uint32_t behind = (r + 1) % 2;  // the half the cursor is not in
+      if (play / (kHalf * 4) == behind) return;  // the test below then fails
+      SoundLock l;
+      if (b->lock(behind * kHalf * 4, kHalf * 4, &l) != SND_OK) return;
+      const int16_t value = int16_t(1000 + r);
+      for (uint32_t i = 0; i < l.bytes1; i += 2) std::memcpy(l.ptr1 + i, &value, 2);
+      b->unlock(l);
+      written.store(r + 1, std::memory_order_relaxed);
+    }
+  });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int r = 0; r < kRounds; ++r) {
+    // The cursor goes from the start of half r % 2 to two frames before its
+    // end, waits for the other half's refill, then plays into it.
+    dev->advance(kHalf - 2);
+    ready.store(r + 1, std::memory_order_relaxed);
+    while (written.load(std::memory_order_relaxed) <= r && std::chrono::steady_clock::now() < limit)
+      std::this_thread::yield();
+    ASSERT_GT(written.load(std::memory_order_relaxed), r) << "round " << r;
+    dev->advance(2);
+  }
+  dev->advance(kHalf);
+  writer.join();
+  const auto out = dev->take_capture();
+  ASSERT_EQ(out.size(), size_t(kRounds + 1) * kHalf * 2);
+  for (int r = 0; r <= kRounds; ++r)  // half r % 2 holds what round r - 1 wrote
+    for (uint32_t i = 0; i < kHalf * 2; ++i)
+      ASSERT_EQ(out[r * kHalf * 2 + i], r == 0 ? 0 : 1000 + r - 1) << "round " << r << " sample " << i;
+}
+
 TEST(SoundBuffer, OutlivesItsDevice) {
   auto dev = manual_device();
   auto b = make_buffer(*dev, 1000, {1, 22050, 16});

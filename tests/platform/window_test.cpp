@@ -282,11 +282,38 @@ TEST_F(WindowTest, OneWindowPerClassAndCaption) {
 TEST_F(WindowTest, SignalsArriveAsClose) {
   for (int sig : {SIGTERM, SIGINT}) {
     std::raise(sig);
+    EXPECT_FALSE(take_close_signal());  // a window takes it as WM_CLOSE
     auto msgs = drain();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].message, WM_CLOSE);
     EXPECT_EQ(msgs[0].hwnd, hwnd);
+    EXPECT_FALSE(take_close_signal());
   }
+}
+
+// Without any window a signal waits for whoever asks first: the program
+// that runs on without a window, or the first window made later.
+TEST_F(WindowTest, WithoutAWindowSignalsAreTakenOnce) {
+  destroy_window(hwnd);
+  hwnd = nullptr;
+  for (int sig : {SIGTERM, SIGINT}) {
+    std::raise(sig);
+    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(take_close_signal());
+    EXPECT_FALSE(take_close_signal());
+  }
+  std::raise(SIGTERM);
+  drain();
+  WindowParams p;
+  p.window_class = "TestWndClass";
+  p.caption = "made after the signal";
+  p.proc = def_window_proc;
+  hwnd = create_window(p);
+  ASSERT_NE(hwnd, nullptr);
+  auto msgs = only(drain(), WM_CLOSE);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].hwnd, hwnd);
+  EXPECT_FALSE(take_close_signal());
 }
 
 TEST_F(WindowTest, MouseLeaveTracking) {

@@ -296,3 +296,26 @@ TEST(ChannelsWithoutDevice, EveryOperationSaysNoDevice) {
   dsSetDeviceConfig(plat::SoundDeviceConfig{});
   std::filesystem::remove_all(dir);
 }
+
+// A streaming buffer keeps its usual size where a half holds 80 ms or more
+// and doubles until it does; the two seconds of a WAVE always do.
+TEST(StreamBuffer, SizedFromTheFormat) {
+  struct Case {
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+    uint32_t nominal, bytes;
+  } cases[] = {
+      {2, 22050, 16, dsSTREAM_BUFFER_BYTES, 32768},   {2, 44100, 16, dsSTREAM_BUFFER_BYTES, 32768},
+      {2, 48000, 16, dsSTREAM_BUFFER_BYTES, 32768},   {1, 96000, 16, dsSTREAM_BUFFER_BYTES, 32768},
+      {2, 88200, 16, dsSTREAM_BUFFER_BYTES, 65536},   {2, 96000, 16, dsSTREAM_BUFFER_BYTES, 65536},
+      {2, 192000, 16, dsSTREAM_BUFFER_BYTES, 131072}, {2, 192000, 16, 2 * 768000, 2 * 768000},
+      {1, 8000, 8, 2 * 8000, 2 * 8000},
+  };
+  for (const Case& c : cases) {
+    const DsFormat f{c.channels, c.rate, c.bits, 0, 0};
+    const uint32_t bytes = dsStreamBufferBytes(f, c.nominal);
+    EXPECT_EQ(bytes, c.bytes) << c.channels << " x " << c.rate << " x " << c.bits;
+    EXPECT_GE(uint64_t(bytes / 2) * 1000, uint64_t(c.channels) * c.bits / 8 * c.rate * dsSTREAM_HALF_MIN_MS);
+  }
+}

@@ -255,6 +255,7 @@ TEST(MidiFill, EventsBecomeShortTempoAndLongEventsWithDroppedMetaTimeKept) {
       {0, plat::MIDI_EVT_TEMPO, 250000}, {10, plat::MIDI_EVT_SHORT, 0x403C91},
       {25, plat::MIDI_EVT_SHORT, 0x003C81}, {30, plat::MIDI_EVT_LONG, 2},
       {96, plat::MIDI_EVT_TEMPO, 0x0A0B0C}, {96, plat::MIDI_EVT_SHORT, 0x6407B0},
+      {196, plat::MIDI_EVT_NOP, 0},  // the rest after the last event, to the end
   };
   ASSERT_EQ(events.size(), want.size());
   uint64_t tick = 0;
@@ -267,17 +268,26 @@ TEST(MidiFill, EventsBecomeShortTempoAndLongEventsWithDroppedMetaTimeKept) {
   EXPECT_EQ(events[3].data, (Bytes{0x7E, 0x7F}));  // F7 form: no F0 added
 }
 
-TEST(MidiFill, TheEndTickIsExclusiveAndEndsTheFill) {
+// Events at the end tick are not sent, but the stream lasts to it: a no-op
+// event carries the rest (with the ticks of meta events dropped before it).
+TEST(MidiFill, TheEndTickIsExclusiveAndTheRestBeforeItIsKept) {
   Track t;
-  t.ev(0, {0x90, 60, 100}).ev(10, {0xB0, 1, 2}).ev(10, {0x80, 60, 0}).end(0);
+  t.ev(0, {0x90, 60, 100}).ev(10, {0xB0, 1, 2}).text(4, "x").ev(6, {0x80, 60, 0}).end(0);
   auto f = load(smf(0, 96, {t}));
   ASSERT_TRUE(f);
   ASSERT_EQ(f->length, 20u);
   auto events = fill_all(*f, f->length, 1024);
-  ASSERT_EQ(events.size(), 2u);  // the note-off at tick 20 is not sent
+  ASSERT_EQ(events.size(), 3u);  // the note-off at tick 20 is not sent
   EXPECT_EQ(events[1].low, 0x0201B0u);
+  EXPECT_EQ(events[2].type, plat::MIDI_EVT_NOP);
+  EXPECT_EQ(events[2].delta, 10u);
   events = fill_all(*f, 10, 1024);
-  EXPECT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, plat::MIDI_EVT_NOP);
+  EXPECT_EQ(events[1].delta, 10u);
+  // An end at the last event's tick leaves no rest.
+  events = fill_all(*f, 0, 1024);
+  EXPECT_TRUE(events.empty());
   // Once ended, the fill stays ended and writes nothing.
   Buffer b(1024);
   EXPECT_EQ(mplFillBuffer(*f, b.hdr, 10), MPL_ENDED);
@@ -293,7 +303,7 @@ TEST(MidiFill, ManyEventsContinueAcrossBuffersWithoutLosingTime) {
   int buffers = 0;
   const auto events = fill_all(*f, f->length, 1024, &buffers);
   EXPECT_GT(buffers, 5);
-  ASSERT_EQ(events.size(), 500u);
+  ASSERT_EQ(events.size(), 501u);
   uint64_t tick = 0, want = 0;
   for (int i = 0; i < 500; ++i) {
     want += i % 3 + (i > 0 ? 1 : 0);
@@ -301,6 +311,8 @@ TEST(MidiFill, ManyEventsContinueAcrossBuffersWithoutLosingTime) {
     ASSERT_EQ(tick, want) << i;
     EXPECT_EQ(events[i].low, 0x90u | uint32_t(i % 128) << 8 | 1u << 16);
   }
+  EXPECT_EQ(events[500].type, plat::MIDI_EVT_NOP);
+  EXPECT_EQ(tick + events[500].delta, f->length);
 }
 
 TEST(MidiFill, LongSysExIsSplitAcrossBuffersStartingWithF0) {
@@ -338,7 +350,8 @@ TEST(MidiFill, LongSysExIsSplitAcrossBuffersStartingWithF0) {
   want.insert(want.end(), payload.begin(), payload.end());
   EXPECT_EQ(whole, want);
   // Later pieces start their buffers with delta 0; the note-off follows the
-  // last one, and the end comes in a buffer of its own.
+  // last one, and the end (the rest up to the end tick) comes in a buffer
+  // of its own.
   ASSERT_EQ(buffers[1].size(), 1u);
   EXPECT_EQ(buffers[1][0].delta, 0u);
   EXPECT_EQ(buffers[1][0].data.size(), 1012u);
@@ -347,7 +360,9 @@ TEST(MidiFill, LongSysExIsSplitAcrossBuffersStartingWithF0) {
   EXPECT_EQ(buffers[2][0].data.size(), 3001u - 1000 - 1012);
   EXPECT_EQ(buffers[2][1].delta, 3u);
   EXPECT_EQ(buffers[2][1].low, 0x003C80u);
-  EXPECT_TRUE(buffers[3].empty());
+  ASSERT_EQ(buffers[3].size(), 1u);
+  EXPECT_EQ(buffers[3][0].type, plat::MIDI_EVT_NOP);
+  EXPECT_EQ(buffers[3][0].delta, 1u);
 }
 
 TEST(MidiSeek, SettingsBeforeTheStartComeFirstAndTheMergeGoesOnFromThere) {
@@ -374,9 +389,11 @@ TEST(MidiSeek, SettingsBeforeTheStartComeFirstAndTheMergeGoesOnFromThere) {
   Buffer rest(1024);
   EXPECT_EQ(mplFillBuffer(*f, rest.hdr, f->length), MPL_ENDED);
   const auto after = read_buffer(rest.hdr, &ok);
-  ASSERT_EQ(after.size(), 1u);
+  ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[0].delta, 26u - 20u);
   EXPECT_EQ(after[0].low, 0x3C3290u);
+  EXPECT_EQ(after[1].type, plat::MIDI_EVT_NOP);
+  EXPECT_EQ(after[1].delta, f->length - 26u);
 
   // No room for the settings.
   Buffer tiny(16);

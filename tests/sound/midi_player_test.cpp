@@ -165,22 +165,63 @@ TEST_F(MidiPlayerTest, PlaysTheMergedEventsAtTheirTimesAndSilencesNotesAtTheEnd)
       {K::Short, 0x5A3E91, 48, 250.0},  {K::Short, 0x6407B0, 96, 500.0},
       {K::Short, 0x5B4091, 96, 500.0},  {K::Short, 0x643C90, 192, 750.0},
       {K::Short, 0x003E81, 192, 750.0},
-      // Closing the stream ends the notes still sounding (the file's
-      // note-offs would come at its last tick, which is not played).
-      {K::Short, 0x003C80, 192, 750.0}, {K::Short, 0x004081, 192, 750.0},
-      {K::Silence, 0, 192, 750.0},
+      // The stream lasts to the file's last tick; the events at that tick
+      // are not sent, and closing the stream there ends the notes still
+      // sounding.
+      {K::Short, 0x003C80, 288, 1000.0}, {K::Short, 0x004081, 288, 1000.0},
+      {K::Silence, 0, 288, 1000.0},
   };
   const auto got = recorded();
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].kind, want[i].kind) << i;
-    if (want[i].kind == K::Short) {
-      EXPECT_EQ(got[i].msg, want[i].msg) << i;
-      EXPECT_EQ(got[i].tick, want[i].tick) << i;
-      EXPECT_NEAR(got[i].ms, want[i].ms, 0.01) << i;
-    }
+    EXPECT_EQ(got[i].msg, want[i].msg) << i;
+    EXPECT_EQ(got[i].tick, want[i].tick) << i;
+    EXPECT_NEAR(got[i].ms, want[i].ms, 0.01) << i;
   }
   EXPECT_EQ(g_posts.all().size(), 1u);
+}
+
+// The usual layout: the last chord's note-offs and the end of the track
+// on the last tick, after a rest in another track. Every loop lasts the
+// file's length at its tempo, the rest included, and the last chord sounds
+// from its note-on to that end.
+TEST_F(MidiPlayerTest, EveryLoopLastsTheFilesLengthAndTheLastChordSoundsToTheEnd) {
+  Track conductor, chords;
+  conductor.tempo(0, 625000).tempo(960, 500000).end(960);
+  chords.ev(0, {0xC0, 4}).ev(0, {0x90, 60, 90}).ev(480, {0x80, 60, 0});  // then a rest of 960 ticks
+  chords.ev(960, {0x90, 64, 80}).ev(0, {0x90, 67, 80}).ev(0, {0x90, 71, 80});
+  chords.ev(480, {0x80, 64, 0}).ev(0, {0x80, 67, 0}).ev(0, {0x80, 71, 0}).end(0);
+  const std::string path = write("loop.mid", smf(1, 480, {conductor, chords}));
+  {
+    MidiPlayer player(&g_window);
+    ASSERT_EQ(player.Play(path.c_str()), 0);
+    EXPECT_EQ(player.stream_state()->length, 1920u);
+    for (size_t n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(g_posts.wait_for(n));
+      if (n < 3) player.OnMessage(MIDI_MUSIC_END_MSG);
+    }
+  }
+  // 960 ticks at 625 ms a quarter, then 960 at 500 ms.
+  const double lengthMs = 2 * 625.0 + 2 * 500.0, chordMs = 2 * 625.0 + 500.0;
+  const auto p = plays(recorded());
+  ASSERT_EQ(p.size(), 3u);
+  for (const auto& one : p) {
+    // Program, note, note-off, the chord's three notes, their three
+    // note-offs at the close, and the close.
+    ASSERT_EQ(one.size(), 10u);
+    EXPECT_EQ(one.back().kind, plat::MidiRecordSink::Silence);
+    EXPECT_EQ(one.back().tick, 1920u);
+    EXPECT_NEAR(one.back().ms, lengthMs, 0.01) << "the loop's period";
+    for (size_t i = 3; i < 6; ++i) {
+      EXPECT_EQ(one[i].msg & 0xF0, 0x90u);
+      EXPECT_EQ(one[i].tick, 1440u);
+      EXPECT_NEAR(one[i].ms, chordMs, 0.01);
+      EXPECT_EQ(one[i + 3].msg, 0x80u | (one[i].msg & 0xFF0F));  // its note-off
+      EXPECT_EQ(one[i + 3].tick, 1920u);
+      EXPECT_NEAR(one[i + 3].ms - one[i].ms, lengthMs - chordMs, 0.01) << "the last chord's duration";
+    }
+  }
 }
 
 TEST_F(MidiPlayerTest, LongSysExArrivesWholeAndRmidPlaysLikeItsMidiData) {

@@ -36,20 +36,29 @@ std::vector<uint8_t> expectedPcm(const std::vector<uint8_t>& file) {
   return all.bytes;
 }
 
+// mp3Open inside a TRY frame: null when it refuses the file.
+Mp3Sound* openMp3(const std::string& path) {
+  Mp3Sound* s = nullptr;
+  errTRY {
+    s = mp3Open(path.c_str());
+  }
+  errCATCH(e) {
+    errRESET();
+  }
+  return s;
+}
+
+// The sound system on a manual device at the files' rate, passes driven
+// by the test.
 class Mp3 : public SoundTest {
  protected:
-  uint32_t deviceRate() const override { return kMp3Rate; }
-
-  Mp3Sound* open(const std::string& name) {
-    Mp3Sound* s = nullptr;
-    errTRY {
-      s = mp3Open(path(name).c_str());
-    }
-    errCATCH(e) {
-      errRESET();
-    }
-    return s;
+  void SetUp() override {
+    SoundTest::SetUp();
+    sndShutdown();
+    start(kMp3Rate, true);
   }
+
+  Mp3Sound* open(const std::string& name) { return openMp3(path(name)); }
   // Runs the device until channel n is free (bounded); the frames run.
   uint64_t playOut(int n, uint64_t limit) {
     uint64_t played = 0;
@@ -224,16 +233,14 @@ TEST_F(Mp3, FilesThatAreNotMpegAudioAreRefused) {
 
 // Several MP3 sounds decoded on the streaming thread while the GUI thread
 // opens, plays and stops others.
-class Mp3Thread : public Mp3 {
+class Mp3Thread : public ThreadedSoundTest {
  protected:
   void SetUp() override {
-    Mp3::SetUp();
-    sndShutdown();
-    dsSetManualStreaming(false);
-    sndInit(nullptr);
-    ASSERT_NE(dsDevice(), nullptr);
+    ThreadedSoundTest::SetUp();
+    startAt(kMp3Rate);
     dsDevice()->set_capture(false);
   }
+  Mp3Sound* open(const std::string& name) { return openMp3(path(name)); }
 };
 
 TEST_F(Mp3Thread, StreamsSeveralSoundsWhileTheGuiThreadPlaysOthers) {

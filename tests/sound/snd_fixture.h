@@ -1,6 +1,6 @@
-// Helpers of the sound system tests: WAVE images, a scratch folder, and a
-// fixture that runs the sound system on the manual device with the
-// streaming passes driven by the test.
+// Helpers of the sound system tests: WAVE images, a scratch folder, and
+// fixtures that run the sound system on the manual device with the
+// streaming passes driven by the test, or with the streaming thread.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -116,18 +116,6 @@ inline std::vector<int16_t> expectedStereo(const std::vector<uint8_t>& pcm, uint
   return out;
 }
 
-// Waits until the condition holds, with a generous safety limit (nothing
-// is timed); false when the limit passed.
-template <class F>
-bool waitFor(F condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 struct Posted {
   unsigned message;
   uintptr_t wParam;
@@ -149,15 +137,20 @@ class SoundTest : public ::testing::Test {
 
   void SetUp() override {
     dir_ = scratchDir();
-    plat::SoundDeviceConfig config;
-    config.backend = plat::SoundBackend::Manual;
-    config.rate = deviceRate();
-    config.channels = 2;
-    dsSetDeviceConfig(config);
-    dsSetManualStreaming(true);
     posted().clear();
     sndSetNotifyPoster(recordPost);
     sndSetLogHook([this](const std::string& line) { log_.push_back(line); });
+    start(kRate, true);
+  }
+  // Starts the sound system on a manual stereo device at `rate`, capturing,
+  // with the streaming passes driven by the test or by the thread.
+  void start(uint32_t rate, bool manualStreaming) {
+    plat::SoundDeviceConfig config;
+    config.backend = plat::SoundBackend::Manual;
+    config.rate = rate;
+    config.channels = 2;
+    dsSetDeviceConfig(config);
+    dsSetManualStreaming(manualStreaming);
     sndInit(nullptr);
     ASSERT_NE(dsDevice(), nullptr);
     dsDevice()->set_capture(true);
@@ -170,9 +163,6 @@ class SoundTest : public ::testing::Test {
     sndSetLogHook({});
     std::filesystem::remove_all(dir_);
   }
-
-  // The device's rate (a fixture may play at another rate 1:1).
-  virtual uint32_t deviceRate() const { return kRate; }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -194,6 +184,49 @@ class SoundTest : public ::testing::Test {
 
   std::string dir_;
   std::vector<std::string> log_;
+};
+
+// Waits for a condition, with a generous safety limit (nothing is timed).
+template <class F>
+bool waitFor(F condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// The sound system with its streaming thread running, on a manual stereo
+// device at a rate of the test's choice.
+class ThreadedSoundTest : public SoundTest {
+ protected:
+  void startAt(uint32_t rate) {
+    sndShutdown();
+    start(rate, false);
+  }
+
+  // Mixes `step` frames at a time, each followed by a streaming pass, until
+  // channel 0 is free.
+  void playToTheEnd(uint64_t step, uint64_t limit) {
+    uint64_t mixed = 0;
+    while (busy(0) && mixed < limit) {
+      dsDevice()->advance(step);
+      mixed += step;
+      const uint64_t passes = dsStreamPassCount();
+      ASSERT_TRUE(waitFor([&] { return dsStreamPassCount() > passes || dsStreamThreadParked(); }));
+    }
+    EXPECT_FALSE(busy(0));
+  }
+
+  // The capture is the PCM sample for sample, then silence.
+  void expectPlayed(const std::vector<uint8_t>& pcm, uint16_t channels, uint16_t bits, const std::string& what) {
+    const auto out = dsDevice()->take_capture();
+    const auto want = expectedStereo(pcm, channels, bits);
+    ASSERT_GE(out.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << what << " sample " << i;
+    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << what << " after the end " << i;
+  }
 };
 
 }  // namespace sndtest

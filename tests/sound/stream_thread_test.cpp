@@ -12,14 +12,11 @@ using namespace sndtest;
 
 namespace {
 
-class StreamThread : public SoundTest {
+class StreamThread : public ThreadedSoundTest {
  protected:
   void SetUp() override {
-    SoundTest::SetUp();
-    sndShutdown();
-    dsSetManualStreaming(false);
-    sndInit(nullptr);
-    ASSERT_NE(dsDevice(), nullptr);
+    ThreadedSoundTest::SetUp();
+    startAt(kRate);
   }
 };
 

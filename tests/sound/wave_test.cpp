@@ -62,6 +62,27 @@ TEST(WaveParse, AcceptsChunksInAnyOrderAndLongFormatChunks) {
     image[4] = image[5] = image[6] = image[7] = 0xFF;  // RIFF size far past the file
     cases.push_back({"RIFF size cut to the file", image, 64});
   }
+  {
+    auto image = wave(2, 22050, 16, pattern(64, 7));
+    image.resize(image.size() - 10);  // data chunk longer than the file
+    cases.push_back({"data cut to the file, in whole frames", image, 52});
+  }
+  {
+    auto image = wave(1, 22050, 8, pattern(64, 8));
+    image[40] = image[41] = image[42] = image[43] = 0xFF;  // data size 4 GB
+    cases.push_back({"huge data size cut to the file", image, 64});
+  }
+  {
+    auto image = wave(2, 22050, 16, pattern(64, 9));
+    image.resize(image.size() - 64);  // the data chunk's header ends the file
+    cases.push_back({"data chunk with nothing in the file", image, 0});
+  }
+  for (int align : {0, 3, 6, 0xFFFF}) {
+    std::vector<uint8_t> c;
+    putChunk(c, "fmt ", fmtBody(2, 22050, 16, 16, align));
+    putChunk(c, "data", pattern(42, 10));  // 10.5 frames of 4 bytes
+    cases.push_back({"block align of the fmt chunk not used", riff(c), 40});
+  }
   for (const Case& c : cases) {
     WaveInfo info;
     EXPECT_EQ(parseExact(c.image, &info), 0) << c.what;
@@ -88,16 +109,6 @@ TEST(WaveParse, RefusesHostileImages) {
     auto image = good;
     image[8] = 'A';
     cases.push_back({"not WAVE", image});
-  }
-  {
-    auto image = good;
-    image.resize(image.size() - 10);  // data chunk longer than the file
-    cases.push_back({"data past the end", image});
-  }
-  {
-    auto image = good;
-    image[42] = image[43] = image[44] = image[45] = 0xFF;  // data size 4 GB
-    cases.push_back({"huge data size", image});
   }
   {
     std::vector<uint8_t> c;
@@ -135,18 +146,6 @@ TEST(WaveParse, RefusesHostileImages) {
   cases.push_back({"three channels", wave(3, 22050, 16, pattern(12, 1))});
   cases.push_back({"24-bit", wave(2, 22050, 24, pattern(12, 1))});
   cases.push_back({"zero rate", wave(1, 0, 16, pattern(8, 1))});
-  {
-    std::vector<uint8_t> c;
-    putChunk(c, "fmt ", fmtBody(1, 22050, 16, 16, 3));
-    putChunk(c, "data", pattern(9, 1));
-    cases.push_back({"odd block align", riff(c)});
-  }
-  {
-    std::vector<uint8_t> c;
-    putChunk(c, "fmt ", fmtBody(2, 22050, 16, 16, 0));
-    putChunk(c, "data", pattern(8, 1));
-    cases.push_back({"zero block align", riff(c)});
-  }
   for (const Case& c : cases) {
     WaveInfo info;
     EXPECT_EQ(parseExact(c.image, &info), wavERR_DATA) << c.what;
@@ -210,4 +209,47 @@ TEST(WaveFill, NeverReadsPastTheData) {
   EXPECT_EQ(dsStaticFill(&w, out, 6, 16, 0), 22u);
   EXPECT_EQ(std::memcmp(out, pcm.data() + 6, 4), 0);
   for (int i = 4; i < 16; ++i) EXPECT_EQ(out[i], 0x80) << i;  // 8-bit silence
+}
+
+namespace {
+
+class WavePlay : public ThreadedSoundTest {};
+
+}  // namespace
+
+// Files on disk at the device's highest rate, played with the streaming
+// thread running: a data chunk that claims more than the file holds plays
+// what the file holds (streamed, then silence); a block alignment that
+// disagrees with the channels and bits changes nothing.
+TEST_F(WavePlay, CutDataAndAWrongBlockAlignPlayWhatTheFileHolds) {
+  startAt(192000);
+  struct Case {
+    const char* name;
+    uint16_t channels, bits;
+    size_t bytes;       // PCM in the file
+    uint32_t claimed;   // the data chunk's size field
+    int blockAlign;     // -1: channels x bits / 8
+  } cases[] = {
+      {"cut_streamed.wav", 2, 16, 192000 * 4 * 11 / 5 + 2, 192000 * 4 * 3, -1},  // 2.2 s of 3 claimed
+      {"cut_static.wav", 1, 8, 4001, 0x7FFFFFF0, -1},
+      {"align6.wav", 2, 16, 192000 * 4 / 2, 192000 * 4 / 2, 6},
+      {"align0.wav", 1, 16, 96001, 96001, 0},
+  };
+  for (const Case& c : cases) {
+    const auto pcm = pattern(c.bytes, c.channels * 100 + c.bits);
+    std::vector<uint8_t> chunks;
+    putChunk(chunks, "fmt ", fmtBody(c.channels, 192000, c.bits, 16, c.blockAlign));
+    putId(chunks, "data");
+    put32(chunks, c.claimed);
+    chunks.insert(chunks.end(), pcm.begin(), pcm.end());
+    writeFile(path(c.name), riff(chunks));
+    log_.clear();
+    sndPlayFile(path(c.name).c_str());
+    EXPECT_TRUE(log_.empty()) << c.name << ": " << (log_.empty() ? "" : log_[0]);
+    ASSERT_TRUE(busy(0)) << c.name;
+    playToTheEnd(192000 / 8, 192000 * 5);
+    const size_t frameBytes = c.channels * c.bits / 8;
+    expectPlayed(std::vector<uint8_t>(pcm.begin(), pcm.end() - long(pcm.size() % frameBytes)), c.channels, c.bits,
+                 c.name);
+  }
 }

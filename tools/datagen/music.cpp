@@ -31,11 +31,12 @@ class Track {
     events_.push_back({tick, 2, {uint8_t(0xB0 | ch), uint8_t(number), uint8_t(value)}});
   }
   void program(int tick, int ch, int program) { events_.push_back({tick, 2, {uint8_t(0xC0 | ch), uint8_t(program)}}); }
-  // A note with a gate a little shorter than its length, so it ends before
-  // the next note and before the loop's end.
+  // A note of `gate` times its length (at least a tick), so it ends before
+  // the next note, or on it for a gate of 1; nothing sounds past the loop's
+  // end, where the last notes may end as every track does.
   void note(int tick, int ch, int key, int length, int velocity, float gate = 0.9f) {
     int off = tick + std::max(1, static_cast<int>(length * gate));
-    off = std::min(off, kLoopEnd - 1);
+    off = std::min(off, kLoopEnd);
     events_.push_back({tick, 3, {uint8_t(0x90 | ch), uint8_t(key), uint8_t(velocity)}});
     events_.push_back({off, 1, {uint8_t(0x80 | ch), uint8_t(key), 0}});
   }
@@ -164,8 +165,8 @@ Bytes composeMusic() {
   Track& pad = tracks[3];
   pad.name("Pad");
   setup(pad, 2, 89, 70, 64, 80);  // warm pad
-  for (int bar = 0; bar < kMusicBars; ++bar)
-    for (int key : voicing(kChords[bar])) pad.note(bar * kBar, 2, key - 12, kBar, 44, 0.97f);
+  for (int bar = 0; bar < kMusicBars; ++bar)  // held to the next chord, the last one to the loop's end
+    for (int key : voicing(kChords[bar])) pad.note(bar * kBar, 2, key - 12, kBar, 44, 1.0f);
 
   Track& bass = tracks[4];
   bass.name("Bass");

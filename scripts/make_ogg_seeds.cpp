@@ -1,0 +1,54 @@
+// Writes small Ogg Vorbis seeds for the fuzz_ogg target into the folder
+// given as the only argument, with the encoder the sound tests use: mono
+// and stereo, low and high rates, a chained file (refused) and one cut in
+// its last page. Built and run by make_ogg_seeds.py.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sound/ogg_encode.h"
+
+namespace {
+
+std::vector<uint8_t> encode(int channels, long rate, long frames, int serial) {
+  auto bytes = oggenc::encode(channels, rate, frames, serial, -0.1f, [rate](long i, int c) {
+    return 0.3f * std::sin(6.2831853f * float(i) * (c ? 660.0f : 440.0f) / float(rate));
+  });
+  if (bytes.empty()) {
+    std::fprintf(stderr, "the encoder refuses %d x %ld\n", channels, rate);
+    std::exit(1);
+  }
+  return bytes;
+}
+
+void write(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes) {
+  const std::string path = dir + "/" + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_ogg_seeds FOLDER\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  write(dir, "mono_8000.ogg", encode(1, 8000, 900, 1));
+  write(dir, "stereo_44100.ogg", encode(2, 44100, 3000, 2));
+  write(dir, "stereo_96000.ogg", encode(2, 96000, 5000, 3));
+  auto chained = encode(1, 22050, 700, 4);
+  const auto second = encode(1, 22050, 500, 5);
+  chained.insert(chained.end(), second.begin(), second.end());
+  write(dir, "chained.ogg", chained);
+  auto cut = encode(2, 22050, 4000, 6);
+  cut.resize(cut.size() - 40);
+  write(dir, "cut.ogg", cut);
+  return 0;
+}
