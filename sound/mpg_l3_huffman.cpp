@@ -112,8 +112,9 @@ int mpgL3ScaleFactors2(mpgDecoder* d, mpgL3Reader& r, int gr, int ch) {
   return 0;
 }
 
-void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& r, const mpgL3GranuleInfo& g, int64_t part3End, int ch) {
+void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& reader, const mpgL3GranuleInfo& g, int64_t part3End, int ch) {
   mpgL3& s = d->l3;
+  mpgL3Reader r = reader;  // a local copy stays in registers
   int32_t* q = s.huff;
   const int L = s.lineLimit;
   const int64_t hardEnd = part3End + 32;  // reads past this are an overrun
@@ -185,6 +186,7 @@ void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& r, const mpgL3GranuleInfo& g, int6
   const int cap = g.blockType == 2 ? s.shortLimit : s.longLimit;
   if (nonzero > cap) nonzero = cap;
   if (r.position() > hardEnd) nonzero = 0;
-  for (int k = nonzero; k < 576; ++k) q[k] = 0;
+  std::memset(q + nonzero, 0, sizeof(int32_t) * size_t(576 - nonzero));
   s.nonzero[ch] = nonzero;
+  reader = r;
 }

@@ -12,7 +12,10 @@ namespace {
 const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 constexpr float kSqrt2 = 1.41421356237309504880f;
 
-inline float requant(int v, float f) { return v < 0 ? -mpgPow43[-v] * f : mpgPow43[v] * f; }
+inline float requant(int v, float f) {
+  const float m = mpgPow43[v < 0 ? -v : v] * f;
+  return v < 0 ? -m : m;
+}
 
 inline int shortSlot(int band, int window) { return 23 + 13 * window + band; }
 

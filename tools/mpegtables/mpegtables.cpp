@@ -111,9 +111,11 @@ std::string synthesisWindow(const std::string& dir) {
 
 // ---------------------------------------------------------------------------
 // Huffman tables: a binary tree per code table, then a lookup table per
-// tree level of up to kLevelBits bits. Entry: bit 15 clear: a leaf,
+// tree level: the first of up to kFirstBits bits, the others of up to
+// kLevelBits. Entry: bit 15 clear: a leaf,
 // x << 8 | y << 4 | bits used at this level; bit 15 set: a subtable,
 // (width - 1) << 12 | offset of the subtable from the table's start.
+constexpr int kFirstBits = 10;
 constexpr int kLevelBits = 8;
 
 struct Node {
@@ -212,7 +214,7 @@ std::string huffman(const std::string& dir) {
     const size_t side = size_t(maxXY) + 1;
     if (it->second.size() != side * side) fail(where + ": wrong number of codes");
     checkKraft(lengths, where);
-    const int first = std::min(kLevelBits, tree.depth(0));
+    const int first = std::min(kFirstBits, tree.depth(0));
     std::vector<uint16_t> lut(size_t(1) << first, 0);
     buildLevel(tree, 0, first, 0, lut);
     std::string name = "kHuff" + std::to_string(table);
