@@ -112,6 +112,41 @@ int mpgL3ScaleFactors2(mpgDecoder* d, mpgL3Reader& r, int gr, int ch) {
   return 0;
 }
 
+namespace {
+
+// The count1 region from line `from`: quadruples with table A or B while
+// bits of part2_3_length remain, up to the line limit. Returns the nonzero
+// bound: `from` plus the lines up to the last quadruple with a value.
+int mpgL3Count1(mpgL3Reader& r, const mpgL3GranuleInfo& g, int32_t* q, int from, int limit, int64_t part3End) {
+  const mpgQuadTable& t = mpgHuffQuads[g.count1Table];
+  const int64_t need = g.count1Table ? 4 : 1;
+  int nonzero = from;
+  for (int i = from; i < limit; i += 4) {
+    if (part3End - r.position() < need) break;
+    r.refill();
+    const uint32_t e = t.lut[r.peek(t.bits)];
+    r.skip(int(e & 15));
+    int v[4];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = int(e >> (7 - k) & 1);
+      if (v[k] && r.get(1)) v[k] = -v[k];
+    }
+    // A quadruple that ran past part2_3_length counts as zeros.
+    if (part3End - r.position() < 0) {
+      q[i] = q[i + 1] = q[i + 2] = q[i + 3] = 0;
+      break;
+    }
+    q[i] = v[0], q[i + 1] = v[1], q[i + 2] = v[2], q[i + 3] = v[3];
+    if (v[2] || v[3])
+      nonzero = i + 4;
+    else if (v[0] || v[1])
+      nonzero = i + 2;
+  }
+  return nonzero;
+}
+
+}  // namespace
+
 void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& reader, const mpgL3GranuleInfo& g, int64_t part3End, int ch) {
   mpgL3& s = d->l3;
   mpgL3Reader r = reader;  // a local copy stays in registers
@@ -151,38 +186,7 @@ void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& reader, const mpgL3GranuleInfo& g,
     }
     if (i < ends[region]) break;
   }
-  int nonzero = bigEnd;
-  // Count1: quadruples while bits of part2_3_length remain.
-  if (i >= bigEnd) {
-    i = bigEnd;
-    const mpgQuadTable& t = mpgHuffQuads[g.count1Table];
-    const int64_t need = g.count1Table ? 4 : 1;
-    while (i < L) {
-      int64_t left = part3End - r.position();
-      if (left < need) break;
-      r.refill();
-      const uint32_t e = t.lut[r.peek(t.bits)];
-      r.skip(int(e & 15));
-      int v[4];
-      for (int k = 0; k < 4; ++k) {
-        v[k] = int(e >> (7 - k) & 1);
-        if (v[k] && r.get(1)) v[k] = -v[k];
-      }
-      if (part3End - r.position() < 0) {
-        q[i] = q[i + 1] = q[i + 2] = q[i + 3] = 0;
-        i += 4;
-        break;
-      }
-      q[i] = v[0], q[i + 1] = v[1], q[i + 2] = v[2], q[i + 3] = v[3];
-      if (v[2] || v[3])
-        nonzero = i + 4;
-      else if (v[0] || v[1])
-        nonzero = i + 2;
-      i += 4;
-    }
-  } else {
-    nonzero = i;
-  }
+  int nonzero = i >= bigEnd ? mpgL3Count1(r, g, q, bigEnd, L, part3End) : i;
   const int cap = g.blockType == 2 ? s.shortLimit : s.longLimit;
   if (nonzero > cap) nonzero = cap;
   if (r.position() > hardEnd) nonzero = 0;

@@ -129,41 +129,73 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
   s.nonzero[ch] = end;
 }
 
+namespace {
+
+// left = M + S, right = M - S over the first `limit` lines.
+void mpgL3MsStereo(float* left, float* right, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    const float m = left[i], x = right[i];
+    left[i] = m + x;
+    right[i] = m - x;
+  }
+}
+
+// MPEG-1: from the band after the right channel's last nonzero band (for
+// short blocks the largest over the windows, for all windows alike).
+void mpgL3IntensityStereo1(mpgDecoder* d, int gr, int slot) {
+  mpgL3& s = d->l3;
+  const mpgL3GranuleInfo& g1 = s.gr[gr][1];
+  const mpgL3Bands& b1 = s.bands[1];
+  if (g1.blockType != 2) {
+    intensityLong(d, true, gr, slot, b1.lastBand + 1, 20);
+    return;
+  }
+  const int most = std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]});
+  if (g1.mixedBlock && most < 3) intensityLong(d, true, gr, slot, b1.lastBand + 1, s.mixedLongBands - 1);
+  for (int w = 0; w < 3; ++w) intensityShort(d, true, gr, slot, w, most + 1, 11);
+}
+
+// MPEG-2: long bands as MPEG-1; short blocks window by window, through the
+// left channel's last nonzero band of that window.
+void mpgL3IntensityStereo2(mpgDecoder* d, int gr, int slot) {
+  mpgL3& s = d->l3;
+  const mpgL3GranuleInfo& g1 = s.gr[gr][1];
+  const mpgL3Bands& b0 = s.bands[0];
+  const mpgL3Bands& b1 = s.bands[1];
+  if (g1.blockType != 2) {
+    intensityLong(d, false, gr, slot, b1.lastBand + 1, 20);
+    return;
+  }
+  const int most = std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]});
+  if (g1.mixedBlock && most < 3) intensityLong(d, false, gr, slot, b1.lastBand + 1, s.mixedLongBands - 1);
+  for (int w = 0; w < 3; ++w) intensityShort(d, false, gr, slot, w, b1.lastShort[w] + 1, std::min(b0.lastShort[w], 11));
+}
+
+}  // namespace
+
 void mpgL3Stereo(mpgDecoder* d, int gr, int slot) {
   mpgL3& s = d->l3;
   const bool mpeg1 = d->setup.id == 1;
   const mpgL3GranuleInfo& g1 = s.gr[gr][1];
-  const mpgL3Bands& b0 = s.bands[0];
   const mpgL3Bands& b1 = s.bands[1];
   float* left = d->samples[0][slot];
   float* right = d->samples[1][slot];
   if (s.msStereo) {
     int limit = std::max(s.nonzero[0], s.nonzero[1]);
     if (s.intensity) {
-      if (g1.blockType == 2 && (!g1.mixedBlock || std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]}) >= 3))
-        limit = 3 * s.bandShort[std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]}) + 1];
+      const int most = std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]});
+      if (g1.blockType == 2 && (!g1.mixedBlock || most >= 3))
+        limit = 3 * s.bandShort[most + 1];
       else
         limit = s.bandLong[b1.lastBand + 1];
     }
-    for (int i = 0; i < limit; ++i) {
-      const float m = left[i], x = right[i];
-      left[i] = m + x;
-      right[i] = m - x;
-    }
+    mpgL3MsStereo(left, right, limit);
   }
   if (s.intensity) {
-    if (g1.blockType != 2) {
-      intensityLong(d, mpeg1, gr, slot, b1.lastBand + 1, 20);
-    } else {
-      const int most = std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]});
-      if (g1.mixedBlock && most < 3) intensityLong(d, mpeg1, gr, slot, b1.lastBand + 1, s.mixedLongBands - 1);
-      for (int w = 0; w < 3; ++w) {
-        if (mpeg1)
-          intensityShort(d, true, gr, slot, w, most + 1, 11);
-        else
-          intensityShort(d, false, gr, slot, w, b1.lastShort[w] + 1, std::min(b0.lastShort[w], 11));
-      }
-    }
+    if (mpeg1)
+      mpgL3IntensityStereo1(d, gr, slot);
+    else
+      mpgL3IntensityStereo2(d, gr, slot);
   }
   if (s.msStereo || s.intensity) s.nonzero[0] = s.nonzero[1] = std::max(s.nonzero[0], s.nonzero[1]);
 }

@@ -33,7 +33,7 @@ constexpr bool grouped(int k) { return k == 1 || k == 2 || k == 4; }
 constexpr int granuleBits(int k) { return grouped(k) ? kBits[k] : 3 * kBits[k]; }
 
 // The bit reader: unread bits in the low bits of a 32-bit buffer.
-inline uint32_t getBits(L12& s, int n) {
+inline uint32_t mpgGetBits(L12& s, int n) {
   if (s.count < n) {
     while (s.count <= 24) {
       s.buffer = s.buffer << 8 | *s.ptr++;
@@ -62,13 +62,13 @@ bool readHeader(mpgDecoder* d, const uint8_t* frame, int paddingSlot) {
   s.ptr = frame;
   s.buffer = 0;
   s.count = 0;
-  if (getBits(s, 12) != 0xFFF) return false;
-  getBits(s, 3);
-  const int protection = int(getBits(s, 1));
-  getBits(s, 6);
-  s.padding = int(getBits(s, 1)) * paddingSlot;
-  getBits(s, 1);
-  const int mode = int(getBits(s, 2)), ext = int(getBits(s, 2));
+  if (mpgGetBits(s, 12) != 0xFFF) return false;
+  mpgGetBits(s, 3);
+  const int protection = int(mpgGetBits(s, 1));
+  mpgGetBits(s, 6);
+  s.padding = int(mpgGetBits(s, 1)) * paddingSlot;
+  mpgGetBits(s, 1);
+  const int mode = int(mpgGetBits(s, 2)), ext = int(mpgGetBits(s, 2));
   s.bound = mode == 1 ? 8 * (ext + 1) : mode == 3 ? 32 : 64;
   skipBits(s, protection ? 4 : 20);
   return true;
@@ -199,21 +199,97 @@ int mpgInitL2(mpgDecoder* d) {
   return 1;
 }
 
+namespace {
+
+// The stages of a frame.
+void mpgL1Allocation(L12& s) {
+  allocationWalk(s, kL1Codes, [&](int) {
+    const int a = int(mpgGetBits(s, 4));
+    return Alloc{a, a, s.l1Step[a], a ? a + 1 : 0};
+  });
+}
+
+void mpgL1ScaleFactors(L12& s) {
+  for (int e = 0; e < s.entries; ++e)
+    if (s.alloc[e]) s.part[0][e] = s.scale[mpgGetBits(s, 6)] * s.factor[e];
+}
+
+void mpgL1Samples(L12& s, float* base) {
+  for (int r = 0; r < 12; ++r) {
+    float* rows[1] = {base + 64 * r};
+    sampleWalk<1>(s, kL1Codes, s.part[0], rows,
+                  [&](int a, int* v) { v[0] = int(mpgGetBits(s, a + 1)) - ((1 << a) - 1); });
+  }
+}
+
+void mpgL2Allocation(L12& s) {
+  allocationWalk(s, kL2Codes, [&](int e) {
+    int group = 0, end = s.groups[0].count;
+    while (e >= end && group + 1 < s.groupCount) end += s.groups[++group].count;
+    const mpgL2Group& g = s.groups[group];
+    const int k = g.classes[mpgGetBits(s, g.nbal)];
+    return Alloc{k, k, s.classFactor[k], k ? granuleBits(k) : 0};
+  });
+}
+
+void mpgL2ScfSelect(L12& s) {
+  for (int e = 0; e < s.entries; ++e) s.scfSelect[e] = s.alloc[e] ? uint8_t(mpgGetBits(s, 2)) : 4;
+  s.scfSelect[s.entries] = 5;
+}
+
+void mpgL2ScaleFactors(L12& s) {
+  for (int e = 0; e < s.entries; ++e) {
+    float sf[3];
+    switch (s.scfSelect[e]) {
+      case 0:
+        for (float& x : sf) x = s.scale[mpgGetBits(s, 6)];
+        break;
+      case 1:
+        sf[0] = sf[1] = s.scale[mpgGetBits(s, 6)];
+        sf[2] = s.scale[mpgGetBits(s, 6)];
+        break;
+      case 2:
+        sf[0] = sf[1] = sf[2] = s.scale[mpgGetBits(s, 6)];
+        break;
+      case 3:
+        sf[0] = s.scale[mpgGetBits(s, 6)];
+        sf[1] = sf[2] = s.scale[mpgGetBits(s, 6)];
+        break;
+      default:
+        continue;
+    }
+    for (int p = 0; p < 3; ++p) s.part[p][e] = sf[p] * s.factor[e];
+  }
+}
+
+void mpgL2Samples(L12& s, float* base) {
+  for (int p = 0; p < 3; ++p) {
+    for (int g = 0; g < 4; ++g) {
+      float* rows[3];
+      for (int j = 0; j < 3; ++j) rows[j] = base + 64 * (12 * p + 3 * g + j);
+      sampleWalk<3>(s, kL2Codes, s.part[p], rows, [&](int k, int* v) {
+        if (grouped(k)) {
+          const uint32_t c = mpgGetBits(s, kBits[k]);
+          for (int j = 0; j < 3; ++j) v[j] = k == 1 ? s.group3[c][j] : k == 2 ? s.group5[c][j] : s.group9[c][j];
+        } else {
+          const int mid = (kSteps[k] - 1) / 2;
+          for (int j = 0; j < 3; ++j) v[j] = int(mpgGetBits(s, kBits[k])) - mid;
+        }
+      });
+    }
+  }
+}
+
+}  // namespace
+
 mpgFrameResult mpgDecodeL1(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out) {
   L12& s = d->l12;
   if (size_t(d->frameBytes) + 4 * (frame[2] >> 1 & 1) > available) return {0, 0};
   if (!readHeader(d, frame, 4)) return {0, 0};
-  allocationWalk(s, kL1Codes, [&](int) {
-    const int a = int(getBits(s, 4));
-    return Alloc{a, a, s.l1Step[a], a ? a + 1 : 0};
-  });
-  for (int e = 0; e < s.entries; ++e)
-    if (s.alloc[e]) s.part[0][e] = s.scale[getBits(s, 6)] * s.factor[e];
+  mpgL1Allocation(s);
+  mpgL1ScaleFactors(s);
   float* base = &d->samples[0][0][0];
-  for (int r = 0; r < 12; ++r) {
-    float* rows[1] = {base + 64 * r};
-    sampleWalk<1>(s, kL1Codes, s.part[0], rows, [&](int a, int* v) { v[0] = int(getBits(s, a + 1)) - ((1 << a) - 1); });
-  }
+  mpgL1Samples(s, base);
   d->outL12(d, base, out, 12);
   return {d->frameBytes + s.padding, d->outBytes};
 }
@@ -222,54 +298,11 @@ mpgFrameResult mpgDecodeL2(mpgDecoder* d, const uint8_t* frame, size_t available
   L12& s = d->l12;
   if (size_t(d->frameBytes) + (frame[2] >> 1 & 1) > available) return {0, 0};
   if (!readHeader(d, frame, 1)) return {0, 0};
-  allocationWalk(s, kL2Codes, [&](int e) {
-    int group = 0, end = s.groups[0].count;
-    while (e >= end && group + 1 < s.groupCount) end += s.groups[++group].count;
-    const mpgL2Group& g = s.groups[group];
-    const int a = int(getBits(s, g.nbal));
-    const int k = g.classes[a];
-    return Alloc{k, k, s.classFactor[k], k ? granuleBits(k) : 0};
-  });
-  for (int e = 0; e < s.entries; ++e) s.scfSelect[e] = s.alloc[e] ? uint8_t(getBits(s, 2)) : 4;
-  s.scfSelect[s.entries] = 5;
-  for (int e = 0; e < s.entries; ++e) {
-    float sf[3];
-    switch (s.scfSelect[e]) {
-      case 0:
-        for (float& x : sf) x = s.scale[getBits(s, 6)];
-        break;
-      case 1:
-        sf[0] = sf[1] = s.scale[getBits(s, 6)];
-        sf[2] = s.scale[getBits(s, 6)];
-        break;
-      case 2:
-        sf[0] = sf[1] = sf[2] = s.scale[getBits(s, 6)];
-        break;
-      case 3:
-        sf[0] = s.scale[getBits(s, 6)];
-        sf[1] = sf[2] = s.scale[getBits(s, 6)];
-        break;
-      default:
-        continue;
-    }
-    for (int p = 0; p < 3; ++p) s.part[p][e] = sf[p] * s.factor[e];
-  }
+  mpgL2Allocation(s);
+  mpgL2ScfSelect(s);
+  mpgL2ScaleFactors(s);
   float* base = &d->samples[0][0][0];
-  for (int p = 0; p < 3; ++p) {
-    for (int g = 0; g < 4; ++g) {
-      float* rows[3];
-      for (int j = 0; j < 3; ++j) rows[j] = base + 64 * (12 * p + 3 * g + j);
-      sampleWalk<3>(s, kL2Codes, s.part[p], rows, [&](int k, int* v) {
-        if (grouped(k)) {
-          const uint32_t c = getBits(s, kBits[k]);
-          for (int j = 0; j < 3; ++j) v[j] = k == 1 ? s.group3[c][j] : k == 2 ? s.group5[c][j] : s.group9[c][j];
-        } else {
-          const int mid = (kSteps[k] - 1) / 2;
-          for (int j = 0; j < 3; ++j) v[j] = int(getBits(s, kBits[k])) - mid;
-        }
-      });
-    }
-  }
+  mpgL2Samples(s, base);
   d->outL12(d, base, out, 36);
   return {d->frameBytes + s.padding, d->outBytes};
 }

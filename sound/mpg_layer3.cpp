@@ -25,7 +25,7 @@ const float* buildPow43() {
   return table;
 }
 
-void initTables(mpgL3& s) {
+void mpgL3InitTables(mpgL3& s) {
   for (int i = 0; i < 262; ++i) s.gain[i] = float(std::pow(2.0, (i - 156) / 4.0));
   for (int k = 0; k < 2; ++k)
     for (int p = 0; p < 4; ++p)
@@ -36,16 +36,24 @@ void initTables(mpgL3& s) {
     s.cs[i] = float(1.0 / sq);
     s.ca[i] = float(kAliasC[i] / sq);
   }
-  // mpgL3InitIntensity1
-  const double pi = 4 * std::atan(1.0);
+}
+
+const double kPi = 4 * std::atan(1.0);
+
+// MPEG-1 intensity ratios: sin / (sin + cos) and cos / (sin + cos) of
+// is_pos x pi / 12, and the same times the square root of 2.
+void mpgL3InitIntensity1(mpgL3& s) {
   for (int p = 0; p < 7; ++p) {
-    const double sn = std::sin(p * pi / 12), cn = std::cos(p * pi / 12);
+    const double sn = std::sin(p * kPi / 12), cn = std::cos(p * kPi / 12);
     s.is1[p][0] = float(sn / (sn + cn));
     s.is1[p][1] = float(cn / (sn + cn));
     s.is1ms[p][0] = float(std::sqrt(2.0) * sn / (sn + cn));
     s.is1ms[p][1] = float(std::sqrt(2.0) * cn / (sn + cn));
   }
-  // mpgL3InitIntensity2
+}
+
+// MPEG-2 intensity ratios by intensity_scale and is_pos.
+void mpgL3InitIntensity2(mpgL3& s) {
   for (int scale = 0; scale < 2; ++scale) {
     const double io = std::pow(2.0, -(scale + 1) / 4.0);
     for (int p = 0; p < 64; ++p) {
@@ -58,14 +66,17 @@ void initTables(mpgL3& s) {
       s.is2[scale][p][1] = float(kr);
     }
   }
-  // mpgL3InitWindows
+}
+
+// The windows of block types 0, 1 and 3 and the short window.
+void mpgL3InitWindows(mpgL3& s) {
   for (int i = 0; i < 36; ++i) {
-    const double longSine = std::sin(pi / 36 * (i + 0.5));
+    const double longSine = std::sin(kPi / 36 * (i + 0.5));
     s.window[0][i] = float(longSine);
-    s.window[1][i] = float(i < 18 ? longSine : i < 24 ? 1.0 : i < 30 ? std::sin(pi / 12 * (i - 18 + 0.5)) : 0.0);
-    s.window[3][i] = float(i < 6 ? 0.0 : i < 12 ? std::sin(pi / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longSine);
+    s.window[1][i] = float(i < 18 ? longSine : i < 24 ? 1.0 : i < 30 ? std::sin(kPi / 12 * (i - 18 + 0.5)) : 0.0);
+    s.window[3][i] = float(i < 6 ? 0.0 : i < 12 ? std::sin(kPi / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longSine);
     s.window[2][i] = 0.0f;
-    s.window[4][i] = float(i < 12 ? std::sin(pi / 12 * (i + 0.5)) : 0.0);
+    s.window[4][i] = float(i < 12 ? std::sin(kPi / 12 * (i + 0.5)) : 0.0);
   }
 }
 
@@ -135,6 +146,9 @@ int sideInfo(mpgDecoder* d, mpgL3Reader& r, int slot) {
   return Mpeg1 ? (channels == 1 ? 21 : 36) : (channels == 1 ? 13 : 21);
 }
 
+int mpgL3SideInfo1(mpgDecoder* d, mpgL3Reader& r) { return sideInfo<true>(d, r, 0); }
+int mpgL3SideInfo2(mpgDecoder* d, mpgL3Reader& r, int slot) { return sideInfo<false>(d, r, slot); }
+
 // The output steps of the channel selections.
 void transformAndOutput(mpgDecoder* d, int gr, int ch, int slot, uint8_t* out, int outChannel) {
   const int written = mpgL3Hybrid(d, d->l3.gr[gr][ch], ch, slot, false);
@@ -152,6 +166,21 @@ void mpgL3OutputBoth(mpgDecoder* d, uint8_t* out, int gr) {
   const int slot = d->setup.id ? gr : d->l3.parity;
   for (int ch = 0; ch < d->streamChannels; ++ch) transformAndOutput(d, gr, ch, slot, out, ch);
 }
+// The second channel's spectrum added to the first's over the larger
+// nonzero bound (capped at the long limit).
+void mpgL3AddSpectra(mpgDecoder* d, int slot) {
+  mpgL3& s = d->l3;
+  const int n = std::min(std::max(s.nonzero[0], s.nonzero[1]), s.longLimit);
+  float* a = d->samples[0][slot];
+  const float* b = d->samples[1][slot];
+  for (int i = 0; i < n; ++i) a[i] += b[i];
+  s.nonzero[0] = std::max(s.nonzero[0], n);
+}
+
+// The second channel's transform added into the subband matrix and into
+// the first channel's overlap slot.
+int mpgL3HybridAdd(mpgDecoder* d, const mpgL3GranuleInfo& g, int slot) { return mpgL3Hybrid(d, g, 1, slot, true); }
+
 void mpgL3OutputMix(mpgDecoder* d, uint8_t* out, int gr) {
   mpgL3& s = d->l3;
   const int slot = d->setup.id ? gr : s.parity;
@@ -159,16 +188,11 @@ void mpgL3OutputMix(mpgDecoder* d, uint8_t* out, int gr) {
   const mpgL3GranuleInfo& g1 = s.gr[gr][1];
   int written;
   if (g0.blockType == g1.blockType && !g0.mixedBlock && !g1.mixedBlock) {
-    // mpgL3AddSpectra
-    const int n = std::min(std::max(s.nonzero[0], s.nonzero[1]), s.longLimit);
-    float* a = d->samples[0][slot];
-    const float* b = d->samples[1][slot];
-    for (int i = 0; i < n; ++i) a[i] += b[i];
-    s.nonzero[0] = std::max(s.nonzero[0], n);
+    mpgL3AddSpectra(d, slot);
     written = mpgL3Hybrid(d, g0, 0, slot, false);
   } else {
     written = mpgL3Hybrid(d, g0, 0, slot, false);
-    const int more = mpgL3Hybrid(d, g1, 1, slot, true);  // mpgL3HybridAdd
+    const int more = mpgL3HybridAdd(d, g1, slot);
     written = std::max(written, more);
     s.extent[0][slot] = written;
   }
@@ -215,7 +239,7 @@ mpgFrameResult frameL3(mpgDecoder* d, const uint8_t* frame, size_t available, ui
   const uint32_t sync = r.get(12);
   if (sync != 0xFFF && (Mpeg1 || sync != 0xFFE)) return {0, 0};
   const int slot = Mpeg1 ? 0 : s.parity;
-  const int header = sideInfo<Mpeg1>(d, r, slot);
+  const int header = Mpeg1 ? mpgL3SideInfo1(d, r) : mpgL3SideInfo2(d, r, slot);
   if (header < 0) return {0, 0};
   const int frameLength = s.frameBytes + s.padding;
   if (size_t(frameLength) > available) return {0, 0};
@@ -292,7 +316,10 @@ int mpgInitL3(mpgDecoder* d) {
     case 2: s.output = mpgL3OutputFirst; break;
     default: s.output = mpgL3OutputSecond; break;
   }
-  initTables(s);
+  mpgL3InitTables(s);
+  mpgL3InitIntensity1(s);
+  mpgL3InitIntensity2(s);
+  mpgL3InitWindows(s);
   mpgL3InitImdct();
   std::memset(d->matrix, 0, sizeof d->matrix);
   std::memset(s.extent, 0, sizeof s.extent);
