@@ -25,7 +25,8 @@ Mp3Sound* mp3Open(const char* path) {
     const long size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
     stdioCloseChecked(f);
-    sound->fileSize = uint32_t(size < 0 ? 0 : size);
+    // Positions are 32-bit: a larger file plays its first 2 GiB.
+    sound->fileSize = uint32_t(size < 0 ? 0 : size > 0x7FFFFFFF ? 0x7FFFFFFF : size);
     if (!fileOpenMappedChecked(&sound->file, path)) errReportCodeFile(errCODE_CANT_OPEN, path);
     mapped = true;
     // The mapping is what is read: never more than it holds.
