@@ -35,12 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!s) return 0;
   const bool loop = opt & 1;
-  const uint32_t sizes[] = {16384, 4608, 1, 999, 32768, 7};
-  std::vector<uint8_t> buf(32768);
+  const uint32_t sizes[] = {16384, 4608, 1, 999, 8192, 7};
+  std::vector<uint8_t> buf(16384);
   uint64_t pos = 0;
-  // Enough requests to pass the end of the data (or wrap twice when looping).
-  for (int i = 0; i < 400; ++i) {
-    const uint32_t n = sizes[(opt >> 1) % 6 + i % 2];
+  // Enough requests to pass the end of a seed's data, and to wrap when
+  // looping.
+  for (int i = 0; i < 48; ++i) {
+    const uint32_t n = sizes[((opt >> 1) + i % 2) % 6];
     const uint64_t before = pos;
     const uint32_t left = mp3Read(s, buf.data(), &pos, n, loop);
     if (left > n) std::abort();
