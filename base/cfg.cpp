@@ -2,7 +2,6 @@
 // regard to case, loaded from and saved to the configuration file.
 #include "base/cfg.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <climits>
@@ -13,6 +12,7 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -128,26 +128,28 @@ int cfgCTy::GetInt(const char* name) const {
   return static_cast<int>(n);
 }
 
-int cfgCTy::Load(const char* path) {
+int cfgCTy::Load(const char* path, std::vector<cfgFaultyLine>* faulty) {
   FilePtr file(path ? std::fopen(path, "rb") : nullptr);
   if (!file) return 0;
   char name[cfgLINE_SIZE];
   char value[cfgLINE_SIZE];
   // Faulty lines are skipped and reported only after the whole file has
   // been applied, so that a report that unwinds loses no later line.
-  std::vector<int> faults;
+  std::vector<cfgFaultyLine> faults;
+  long lineNo = 0;
   for (;;) {
-    int kind = cfgScanLine(file.get(), name, value);
+    int kind = cfgScanLine(file.get(), name, value, &lineNo);
     if (kind == cfgLINE_END) break;
     if (kind == cfgLINE_VAR)
       SetStr(name, value);
     else
-      faults.push_back(kind);
+      faults.push_back({lineNo, kind});
   }
   bool readFailed = std::ferror(file.get()) != 0;
   file.reset();
+  if (faulty) *faulty = faults;
   if (readFailed) reportFile(-19, path);
-  for (int kind : faults) reportText(kind == cfgLINE_EMPTY_NAME ? "Empty variable name" : "Invalid line");
+  for (const cfgFaultyLine& f : faults) reportText(cfgFaultText(f.kind));
   return static_cast<int>(faults.size());
 }
 
@@ -156,37 +158,25 @@ bool cfgCTy::Save(const char* path) const {
     reportFile(-18, path ? path : "");
     return false;
   }
-  // A fresh temporary file beside the target; "x" never reuses an existing
-  // file, so a stale one from an interrupted save moves the name on.
-  std::string temp;
-  FilePtr file;
-  for (int i = 0; i < 100 && !file; ++i) {
-    temp = std::string(path) + ".tmp";
-    if (i) temp += std::to_string(i);
-    errno = 0;
-    file.reset(std::fopen(temp.c_str(), "wbx"));
-    if (!file && errno != EEXIST) break;
-  }
-  if (!file) {
-    reportFile(-18, path);
-    return false;
-  }
-  bool ok = true;
-  for (uint32_t i = 0; i < count && ok; ++i) {
+  std::string text;
+  for (uint32_t i = 0; i < count; ++i) {
     const cfgVar* var = items[i];
-    ok = std::fprintf(file.get(), "%s = %s\r\n", var->name, var->value ? var->value : "") >= 0;
+    text.append(var->name).append(" = ").append(var->value ? var->value : "").append("\r\n");
   }
-  ok = ok && std::fflush(file.get()) == 0 && !std::ferror(file.get());
-  ok = std::fclose(file.release()) == 0 && ok;
-  if (!ok) {
-    std::remove(temp.c_str());
-    reportFile(-20, path);
-    return false;
+  // Through a temporary file and a rename: the file holds the old or the
+  // new store, never a part; a link is written through, the mode is kept,
+  // a read-only file is refused.
+  switch (plat::replace_file(path, text.data(), text.size())) {
+    case plat::FileError::none:
+      return true;
+    case plat::FileError::not_found:
+      reportFile(-18, path);  // Can't create file
+      return false;
+    case plat::FileError::no_space:
+      reportFile(-25, path);  // Disk is full
+      return false;
+    default:
+      reportFile(-20, path);  // Can't write to file
+      return false;
   }
-  if (std::rename(temp.c_str(), path) != 0) {
-    std::remove(temp.c_str());
-    reportFile(-20, path);
-    return false;
-  }
-  return true;
 }

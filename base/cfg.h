@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Size of the name and value buffers of the line reader (at most 1023
 // characters each, plus the terminating NUL).
@@ -21,6 +22,13 @@ enum {
 
 // One variable. Name and value are owned texts made with strDup and freed
 // with memFree; the value is null only between creation and the first set.
+// A faulty line met by cfgCTy::Load: its number (from 1) and its kind
+// (cfgLINE_EMPTY_NAME or cfgLINE_INVALID).
+struct cfgFaultyLine {
+  long line;
+  int kind;
+};
+
 struct cfgVar {
   char* name;
   char* value;
@@ -58,11 +66,15 @@ class cfgCTy {
   // opened leaves the store unchanged without a report. A faulty line is
   // skipped and reading goes on; once the whole file has been applied,
   // each faulty line is reported ("Empty variable name" / "Invalid line").
-  // Returns the number of faulty lines.
-  int Load(const char* path);
+  // When `faulty` is given it receives every faulty line before the first
+  // report, so a caller whose TRY frame takes that report still knows them
+  // all. Returns the number of faulty lines.
+  int Load(const char* path, std::vector<cfgFaultyLine>* faulty = nullptr);
   // Writes every variable in store order as "%s = %s" lines ended by CR LF,
-  // into a temporary file beside the target that then replaces it. A
-  // failure is reported (the target is then left as it was) and gives false.
+  // into a temporary file beside the target that then replaces it
+  // (plat::replace_file: a link is written through, the file's mode is
+  // kept, a file the user may not write is refused). A failure is reported
+  // (the target is then left as it was) and gives false.
   bool Save(const char* path) const;
 
   uint32_t count;  // number of variables
@@ -78,8 +90,13 @@ int cfgParseLine(const char* line, size_t length, char* name, char* value);
 // end. A faulty line is consumed whole, so the next call reads on after it.
 // Lines of any length are read; only the name and the value must fit the
 // 1024-byte buffers. Never reports. Returns cfgLINE_VAR, cfgLINE_END,
-// cfgLINE_EMPTY_NAME or cfgLINE_INVALID.
-int cfgScanLine(FILE* stream, char* name, char* value);
+// cfgLINE_EMPTY_NAME or cfgLINE_INVALID. When `lineNo` is given, it is
+// advanced by every line consumed, so it holds the number of the line
+// returned when counted from 0 before the first call.
+int cfgScanLine(FILE* stream, char* name, char* value, long* lineNo = nullptr);
+
+// The report text of a faulty line kind.
+const char* cfgFaultText(int kind);
 
 // As cfgScanLine, but a faulty line is reported at error level and gives 0,
 // as does the end of the stream and a null stream. 1 for a variable line.

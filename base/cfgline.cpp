@@ -149,12 +149,17 @@ int cfgParseLine(const char* line, size_t length, char* name, char* value) {
   return scan.finish();
 }
 
-int cfgScanLine(FILE* stream, char* name, char* value) {
+const char* cfgFaultText(int kind) {
+  return kind == cfgLINE_EMPTY_NAME ? "Empty variable name" : "Invalid line";
+}
+
+int cfgScanLine(FILE* stream, char* name, char* value, long* lineNo) {
   if (!stream) return cfgLINE_END;
   for (;;) {
     LineScan scan(name, value);
     int c = std::getc(stream);
     if (c == EOF) return cfgLINE_END;
+    if (lineNo) ++*lineNo;
     while (c != EOF && c != '\n') {
       scan.feed(static_cast<unsigned char>(c));
       c = std::getc(stream);
@@ -168,7 +173,6 @@ int cfgReadLine(FILE* stream, char* name, char* value) {
   int kind = cfgScanLine(stream, name, value);
   if (kind == cfgLINE_VAR) return 1;
   if (kind == cfgLINE_END) return 0;
-  const char* text = kind == cfgLINE_EMPTY_NAME ? "Empty variable name" : "Invalid line";
-  if (errReport(errLEVEL_ERROR, "%s", text) == errANSWER_RETRY) plat::debug_break();
+  if (errReport(errLEVEL_ERROR, "%s", cfgFaultText(kind)) == errANSWER_RETRY) plat::debug_break();
   return 0;
 }

@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "img/image_row.h"
+#include "img_formats.h"
 
 namespace g = orvik::g;
 
 namespace {
 
-struct Format {
-  const char* name;
-  g::PelFmtId ours;
-  pixman_format_code_t pixman;
-};
-
-const Format k888{"r8g8b8", g::fmt_rgb888, PIXMAN_r8g8b8};
-const Format kX8888{"x8r8g8b8", g::fmt_rgbx8888, PIXMAN_x8r8g8b8};
-const Format kA8888{"a8r8g8b8", g::fmt_rgba8888, PIXMAN_a8r8g8b8};
-const Format k565{"r5g6b5", g::fmt_rgb565, PIXMAN_r5g6b5};
-const Format kX1555{"x1r5g5b5", g::fmt_rgbx5551, PIXMAN_x1r5g5b5};
+using namespace img_bench;
 
 struct Pair {
   Format dst, src;
@@ -43,8 +34,6 @@ std::vector<std::uint32_t> random_words(std::size_t bytes) {
   for (auto& w : v) w = rng();
   return v;
 }
-
-int stride_of(g::PelFmtId id, int w) { return (g::pel_bytes(id) * w + 3) & ~3; }
 
 void ours(benchmark::State& state, Pair pair, int w, int h) {
   std::vector<std::uint32_t> src_mem = random_words(std::size_t(stride_of(pair.src.ours, w)) * h);

@@ -19,6 +19,7 @@
 #include "blit/alpha_steps.h"
 #include "blit/alpha_wide.h"
 #include "gfx/img_alpha_draw.h"
+#include "gfx/img_scale.h"
 
 namespace blit::alpha {
 
@@ -113,8 +114,8 @@ void walkUnscaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const
 template <class St, int DB, int SB>
 void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const imgRect& r, float sx, float sy,
                 int kOpaque, int kTranslucent) {
-  const uint32_t xstep = imgAlphaScaleStep(sx), ystep = imgAlphaScaleStep(sy);
-  if (r.w <= 0 || r.h <= 0 || !xstep || !ystep) return;
+  uint32_t xstep, ystep;
+  if (r.w <= 0 || r.h <= 0 || !imgScaleStep(sx, &xstep) || !imgScaleStep(sy, &ystep)) return;
   const Cursor start{im.runs, 0, im.alphas, im.colors};
   const int64_t w = im.width;
   Cursor c = start;

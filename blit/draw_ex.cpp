@@ -10,6 +10,7 @@
 #include "blit/span_rules.h"
 #include "gfx/img_drawex.h"
 #include "gfx/img_pel.h"
+#include "gfx/img_scale.h"
 #include "orvik/log.h"
 
 using namespace blit;
@@ -56,13 +57,6 @@ void holdRange(int64_t& lo, int64_t& hi, int64_t min, int64_t max) {
   hi = std::min(hi, max);
 }
 
-// End (exclusive) of the scaled positions i >= 0 whose source pel
-// (i * step) >> 16 lies within `size` pels.
-int64_t scaledEnd(int size, uint32_t step) {
-  const int64_t span = int64_t(size) << 16;
-  return (span + step - 1) / step;
-}
-
 orvik::LogChannel& warnings() { return gfx_detail::gfxLogWarning(); }
 
 }  // namespace
@@ -81,6 +75,10 @@ void blitDrawEx(imgCTy* src, imgCTy* dst, int x, int y, const imgRect* rect, con
     gfx_detail::reportNotImplemented("imgCTy::Draw");
     return;
   }
+  // A palettised source has its palette's table built in the target's kind
+  // before anything else, so that a kind without one is reported whatever
+  // the rectangle or the scale (the dispatcher then finds it built).
+  if (srcPal && !dstPal) src->BuildPalTbl(dst->pelFmt.kind);
 
   // An image drawn onto itself reads from a copy of its pels.
   if (src == dst) {
@@ -110,15 +108,15 @@ void blitDrawEx(imgCTy* src, imgCTy* dst, int x, int y, const imgRect* rect, con
   holdRange(x0, x1, -int64_t(x), int64_t(dst->width) - x);
   holdRange(y0, y1, -int64_t(y), int64_t(dst->height) - y);
   if (scaled) {
-    const uint32_t stepX = scaleStep(prm.sx), stepY = scaleStep(prm.sy);
-    if (!stepX || !stepY) {
+    uint32_t stepX, stepY;
+    if (!imgScaleStep(prm.sx, &stepX) || !imgScaleStep(prm.sy, &stepY)) {
       warnings().entry() << "imgCTy::DrawEx: refused a draw with scale " << prm.sx << " x " << prm.sy << std::endl;
       return;
     }
     // Every sampled source position within the source, and every running
     // 16.16 sum within 32 bits.
-    holdRange(x0, x1, 0, std::min(scaledEnd(src->width, stepX), scaledEnd(0x10000, stepX)));
-    holdRange(y0, y1, 0, std::min(scaledEnd(src->height, stepY), scaledEnd(0x10000, stepY)));
+    holdRange(x0, x1, 0, imgScaledEnd(src->width, stepX));
+    holdRange(y0, y1, 0, imgScaledEnd(src->height, stepY));
   } else {
     holdRange(x0, x1, 0, src->width);
     holdRange(y0, y1, 0, src->height);

@@ -88,9 +88,9 @@ const SpanEntry* drawSpanSelect(int srcKind, bool srcPalette, int dstKind, bool 
 int drawSpanLoopCount();
 const SpanEntry* drawSpanLoopAt(int i);
 
-// The 16.16 step of a scale: (1 / scale) x 65536 in double precision,
-// truncated; 0 when the scale is not finite and positive or the step does
-// not fit 31 bits (such draws are refused before a loop runs).
+// The 16.16 step of a scale (imgScaleStep of gfx/img_scale.h): 0 for
+// scales above 65536, where every position samples pel 0, and for scales
+// that refuse the draw (refused before a loop runs).
 uint32_t scaleStep(float scale);
 
 // Vector paths: 0 scalar only, 1 SSE2, 2 AVX2 (when the processor has it).

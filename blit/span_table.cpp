@@ -1,10 +1,10 @@
 // The loop list and the selection of a loop for a draw. The list of loops,
 // their names and the cell table are all derived from the block layout and
 // the shared-cell list of span_rules.h.
-#include <cmath>
 #include <cstdio>
 
 #include "blit/span_loops.h"
+#include "gfx/img_scale.h"
 #include "gfx/pelfmt.h"
 
 namespace blit {
@@ -161,10 +161,9 @@ int drawSpanLoopCount() { return tables().count; }
 const SpanEntry* drawSpanLoopAt(int i) { return i >= 0 && i < tables().count ? &tables().loops[i] : nullptr; }
 
 uint32_t scaleStep(float scale) {
-  if (!std::isfinite(scale) || !(scale > 0.0f)) return 0;
-  const double step = (1.0 / double(scale)) * 65536.0;
-  if (!(step < 2147483648.0)) return 0;
-  return uint32_t(int32_t(step));
+  uint32_t step;
+  imgScaleStep(scale, &step);
+  return step;
 }
 
 bool pairBlendsJoint(SrcWord s, DstWord d) { return blendJoint(s, d); }

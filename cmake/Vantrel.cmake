@@ -2,6 +2,19 @@
 
 set(VANTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# __FILE__ names a source by its path from the project root ("img/tga_decoder.cpp"),
+# so logged throw sites do not carry the build machine's folders. Sources
+# reach the compiler by absolute path or, through a compiler cache that
+# rewrites paths, relative to the build folder ("../img/tga_decoder.cpp"):
+# both forms are mapped. A compiler cache may leave the maps out of its key:
+# the define keeps it from handing back objects built without them.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/= -DVANTREL_PROJECT_FILE_NAMES=1)
+file(RELATIVE_PATH VANTREL_SOURCE_FROM_BUILD ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" VANTREL_SOURCE_FROM_BUILD "${VANTREL_SOURCE_FROM_BUILD}")
+if(VANTREL_SOURCE_FROM_BUILD)
+  add_compile_options(-fmacro-prefix-map=${VANTREL_SOURCE_FROM_BUILD}/=)
+endif()
+
 if(VANTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

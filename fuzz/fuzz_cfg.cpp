@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/cfg.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
@@ -28,11 +29,13 @@ bool trimmedText(const char* s) {
   return std::strstr(s, "--") == nullptr;
 }
 
+// In a memory-backed folder when the system has one: every save flushes its
+// file to the disk, which would bound the run by the disk's speed.
 const std::string& tempPath() {
   static const std::string path = [] {
     std::random_device rd;
-    std::string p = plat::temp_dir() + "fuzz_cfg_" + std::to_string(rd()) + std::to_string(rd()) + ".cfg";
-    std::atexit([] { std::remove(tempPath().c_str()); });
+    const std::string dir = plat::is_directory("/dev/shm") ? "/dev/shm/" : plat::temp_dir();
+    std::string p = dir + "fuzz_cfg_" + std::to_string(rd()) + std::to_string(rd()) + ".cfg";
     return p;
   }();
   return path;
@@ -80,10 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(i == expected.size(), "stream reader stopped early");
   std::fclose(f);
 
-  // Save and load again.
+  // Save and load again; the file goes with the input, so that no run
+  // leaves it behind.
   if (!cfg.Save(tempPath().c_str())) return 0;
   cfgCTy again;
   check(again.Load(tempPath().c_str()) == 0, "saved file has faulty lines");
+  std::remove(tempPath().c_str());
   check(again.count == cfg.count, "round trip changed the count");
   for (uint32_t k = 0; k < cfg.count; ++k) {
     check(std::strcmp(again.items[k]->name, cfg.items[k]->name) == 0, "round trip changed a name");

@@ -20,9 +20,22 @@ class HeaderImage : public imgCTy {
 
 int ignoreReports(ErrState*) { return errANSWER_IGNORE; }
 
-void load(RwBuffer& buf, const uint8_t* data, size_t size) {
+// The buffers live for the whole run: a buffer's first write allocates its
+// growth step (10 MiB), far more than one input's work. Each input starts
+// them empty.
+RwBuffer& reused(int which) {
+  static RwBuffer buffers[3];
+  RwBuffer& buf = buffers[which];
+  buf.size = 0;
+  buf.position = 0;
+  return buf;
+}
+
+RwBuffer& load(int which, const uint8_t* data, size_t size) {
+  RwBuffer& buf = reused(which);
   if (size) bufWrite(&buf, data, size);
   bufSeek(&buf, 0);
+  return buf;
 }
 
 }  // namespace
@@ -31,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   errInitFiles();
   errSetFatalHandler(ignoreReports);
 
-  RwBuffer buf;
-  load(buf, data, size);
+  RwBuffer& buf = load(0, data, size);
   imgPelFmt fmt;
   if (fmt.Read(&buf) == 0) {
     if (fmt.palette) {
@@ -45,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t grey[3] = {128, 128, 128};
       if (fmt.palette->FindNearest(grey) >= int(fmt.palette->count) && fmt.palette->count) __builtin_trap();
     }
-    RwBuffer out;
+    RwBuffer& out = reused(1);
     fmt.Write(&out);
     bufSeek(&out, 0);
     imgPelFmt again;
@@ -57,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  RwBuffer head;
-  load(head, data, size);
+  RwBuffer& head = load(2, data, size);
   HeaderImage img;
   if (img.ReadHeader(&head) == 0 && (img.width < 0 || img.height < 0)) __builtin_trap();
   return 0;

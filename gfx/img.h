@@ -177,6 +177,7 @@ class imgCTy : public rwObjCTy {
   virtual int SaveBMP(const char* fileName);
   // 33-38: stream form; 0 or a negative code after a report. ReadHeader
   // changes nothing unless the whole header was read and is consistent.
+  // The base ReadInPlace, WriteData, ReadData and AttachData do nothing.
   virtual int ReadInPlace(RwBuffer* buf);
   virtual int WriteHeader(RwBuffer* buf);
   virtual int WriteData(RwBuffer* buf);

@@ -6,10 +6,10 @@
 #include "gfx/img_alpha_draw.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/err.h"
 #include "gfx/img_pel.h"
+#include "gfx/img_scale.h"
 #include "orvik/log.h"
 
 namespace {
@@ -21,22 +21,10 @@ void holdRange(int64_t& lo, int64_t& hi, int64_t min, int64_t max) {
   hi = std::min(hi, max);
 }
 
-// End (exclusive) of the scaled positions i >= 0 whose source position
-// (i * step) >> 16 stays below `size`.
-int64_t scaledEnd(int64_t size, uint32_t step) { return ((size << 16) + step - 1) / step; }
-
 }  // namespace
 
 void imgSetAlphaRunsHook(imgAlphaRunsFn fn) { gRunsHook = fn; }
 imgAlphaRunsFn imgGetAlphaRunsHook() { return gRunsHook; }
-
-uint32_t imgAlphaScaleStep(float scale) {
-  const double s = scale;
-  if (!std::isfinite(s) || !(s > 0.0)) return 0;
-  const double step = 65536.0 / s;
-  if (!(step >= 1.0) || !(step < 2147483648.0)) return 0;
-  return uint32_t(step);
-}
 
 void imgAlpha::DrawEx(imgCTy* target, int x, int y, const imgRect* rect, const imgDrawPrm* prm) {
   if (!target || !prm) {
@@ -47,27 +35,29 @@ void imgAlpha::DrawEx(imgCTy* target, int x, int y, const imgRect* rect, const i
   if (!rect) rect = GetBounds(&bounds);
   if (target->data) target->Unlock();
 
-  // Hold the rectangle to the image (in a scaled draw: to the positions
-  // whose source pel lies in the image, with every 16.16 sum within 32 bits)
-  // and to the target.
-  const bool scaled = imgAlphaDrawScaled(*prm);
+  // Hold the rectangle to the target and, unless the target is refused
+  // anyway, to the image (in a scaled draw: to the positions whose source
+  // pel lies in the image, with every 16.16 sum within 32 bits).
   int64_t x0 = rect->x, x1 = int64_t(rect->x) + std::max(rect->w, 0);
   int64_t y0 = rect->y, y1 = int64_t(rect->y) + std::max(rect->h, 0);
-  if (scaled) {
-    const uint32_t stepX = imgAlphaScaleStep(prm->sx), stepY = imgAlphaScaleStep(prm->sy);
-    if (!stepX || !stepY) {
+  holdRange(x0, x1, -int64_t(x), int64_t(target->width) - x);
+  holdRange(y0, y1, -int64_t(y), int64_t(target->height) - y);
+  // A palettised target is reported below whatever the rectangle or the
+  // scale.
+  const bool palettised = target->pelFmt.palette != nullptr;
+  if (!palettised && imgAlphaDrawScaled(*prm)) {
+    uint32_t stepX, stepY;
+    if (!imgScaleStep(prm->sx, &stepX) || !imgScaleStep(prm->sy, &stepY)) {
       gfx_detail::gfxLogWarning().entry() << "imgAlpha::DrawEx: refused a draw with scale " << prm->sx << " x "
                                           << prm->sy << std::endl;
       return;
     }
-    holdRange(x0, x1, 0, std::min(scaledEnd(width, stepX), scaledEnd(0x10000, stepX)));
-    holdRange(y0, y1, 0, std::min(scaledEnd(height, stepY), scaledEnd(0x10000, stepY)));
-  } else {
+    holdRange(x0, x1, 0, imgScaledEnd(width, stepX));
+    holdRange(y0, y1, 0, imgScaledEnd(height, stepY));
+  } else if (!palettised) {
     holdRange(x0, x1, 0, width);
     holdRange(y0, y1, 0, height);
   }
-  holdRange(x0, x1, -int64_t(x), int64_t(target->width) - x);
-  holdRange(y0, y1, -int64_t(y), int64_t(target->height) - y);
   const bool empty = x1 <= x0 || y1 <= y0;
   const imgRect area = empty ? imgRect{0, 0, 0, 0} : imgRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
 
@@ -75,7 +65,7 @@ void imgAlpha::DrawEx(imgCTy* target, int x, int y, const imgRect* rect, const i
     const imgRect lockRect = {x + area.x, y + area.y, area.w, area.h};
     target->Lock(&lockRect, img_LOCK_RW);
   }
-  if (target->pelFmt.palette) {
+  if (palettised) {
     errDebugOnRetry(errReport(errLEVEL_ERROR, "imgCTy::Draw: This is not impelmetned yet"));
   } else if (!empty && target->data) {
     if (gRunsHook) {

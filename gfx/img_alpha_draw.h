@@ -11,7 +11,7 @@
 // Draws the runs of `image` into `target`, which is locked at `rect` moved
 // by the draw position; `rect` lies in the image (unscaled) or in the scaled
 // image with every pel mapping into the image (scaled, see
-// imgAlphaScaleStep), and in the target.
+// gfx/img_scale.h), and in the target.
 using imgAlphaRunsFn = void (*)(const imgAlpha* image, imgCTy* target, const imgRect* rect, const imgDrawPrm* prm);
 
 // Installs the back end (null: none).
@@ -21,8 +21,3 @@ imgAlphaRunsFn imgGetAlphaRunsHook();
 // Whether a draw of these parameters walks the image scaled: the stretch
 // flag, or dm_STRETCH.
 inline bool imgAlphaDrawScaled(const imgDrawPrm& prm) { return prm.stretch != 0 || prm.mode == dm_STRETCH; }
-
-// Source pels per target pel of a scale in 16.16 fixed point: 65536 / scale
-// in double precision, truncated toward zero. 0 (refused) for a scale that
-// is not finite and positive, or whose step is 0 or passes 2^31 - 1.
-uint32_t imgAlphaScaleStep(float scale);

@@ -98,8 +98,4 @@ int imgCTy::ReadHeader(RwBuffer* buf) {
 int imgCTy::WriteData(RwBuffer*) { return 0; }
 int imgCTy::ReadData(RwBuffer*) { return 0; }
 int imgCTy::AttachData(RwBuffer*) { return 0; }
-
-int imgCTy::ReadInPlace(RwBuffer*) {
-  gfx_detail::reportNotImplemented("imgCTy::ReadInPlace");
-  return errCODE_NOT_IMPLEMENTED;
-}
+int imgCTy::ReadInPlace(RwBuffer*) { return 0; }

@@ -86,16 +86,20 @@ const uint8_t* palCTy::Entry(uint32_t i) const {
 
 uint8_t* palCTy::BuildTbl(int kind) {
   if (table && tableKind == kind) return table;
-  if (kind < pel_FMT_R8G8B8 || kind > pel_FMT_A1R5G5B5) {
-    errDebugOnRetry(errReport(errLEVEL_ERROR, "palCTy::BuildTbl: not impelmetned yet"));
-    return nullptr;
-  }
   memFree(table);
   table = nullptr;
   tableKind = 0;
   const int bytes = pelBytes(kind);
   uint8_t* out = allocEntries(count, bytes);
   if (!out) return nullptr;
+  // The table and its kind are recorded first: a kind without a packing
+  // is reported once, and the next call for it returns the (zeroed) table.
+  table = out;
+  tableKind = kind;
+  if (kind < pel_FMT_R8G8B8 || kind > pel_FMT_A1R5G5B5) {
+    errDebugOnRetry(errReport(errLEVEL_ERROR, "palCTy::BuildTbl: not impelmetned yet"));
+    return table;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = Entry(i);
     uint8_t* p = out + size_t(i) * bytes;
@@ -115,8 +119,6 @@ uint8_t* palCTy::BuildTbl(int kind) {
       }
     }
   }
-  table = out;
-  tableKind = kind;
   return table;
 }
 

@@ -70,8 +70,10 @@ struct palCTy {
   // Releases entries and table; the palette is empty afterwards.
   void Free();
   // The entries in a target kind 1 to 6 (kept until the entries change or
-  // another kind is asked for); other kinds report
-  // "palCTy::BuildTbl: not impelmetned yet" and give null.
+  // another kind is asked for). For any other kind a zeroed table of that
+  // kind's pel size is kept and "palCTy::BuildTbl: not impelmetned yet" is
+  // reported, once: the next call for the kind returns the table at once.
+  // Null only when memory ran out.
   uint8_t* BuildTbl(int kind);
   // Index of the entry nearest to the colour bytes B, G, R (squared
   // distance, alpha ignored): an exact match at once, else the first of the

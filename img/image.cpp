@@ -32,6 +32,11 @@ void Image::set_colour_key(std::uint32_t value) {
 
 void Image::clear_colour_key() { key_flag = 0; }
 
+void Image::set_colour_key_rgb(std::uint32_t colour) {
+  set_colour_key(format.from_rgba(&colour));
+  key_rgb = colour;
+}
+
 std::uint32_t Image::pel_at(std::int32_t x, std::int32_t y) {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0;
   const Rect r{x, y, x + 1, y + 1};

@@ -68,6 +68,10 @@ class Image {
   virtual void set_colour_key(std::uint32_t value);
   // Clears the flag; the key values stay.
   virtual void clear_colour_key();
+  // Sets the key from a colour 0xAARRGGBB: the index of the nearest palette
+  // entry of an indexed image, else the colour in this format; key_rgb then
+  // holds the colour itself, all 32 bits.
+  void set_colour_key_rgb(std::uint32_t colour);
   // Native value of the pixel at (x, y); 0 outside the image and for
   // formats without channels other than fmt_pel8.
   virtual std::uint32_t pel_at(std::int32_t x, std::int32_t y);

@@ -5,20 +5,15 @@
 #include <limits>
 #include <string>
 
-#include "img/op.h"
 #include "orvik/exception.h"
-#include "orvik/log.h"
 
 namespace orvik::g {
-namespace {
 
 [[noreturn]] void throw_bad_size(const char* where, std::int32_t width, std::int32_t height) {
   const std::string text = std::string(where) + ": bad image size " + std::to_string(width) + "x" +
                            std::to_string(height);
   ORVIK_THROW(Exception(text));
 }
-
-}  // namespace
 
 ImageRow::ImageRow(std::int32_t w, std::int32_t h, const PelFmt& f, void* b, std::int32_t p)
     : bits(static_cast<std::uint8_t*>(b)), pitch(p), owns(0) {
@@ -43,11 +38,6 @@ void ImageRow::create(std::int32_t w, std::int32_t h, const PelFmt& f) {
   format = f;
   alloc_bits();
   if (clip_flag) clip_rect = Rect{0, 0, width, height};
-}
-
-void ImageRow::resize(std::int32_t, std::int32_t, ResampleMode) {
-  log_error().entry() << "ImageRow::resize: resampling is not available in this build" << std::endl;
-  throw_not_implemented();
 }
 
 std::unique_ptr<Image> ImageRow::clone() {

@@ -9,6 +9,9 @@
 
 namespace orvik::g {
 
+// Throws orvik::Exception "<where>: bad image size <width>x<height>".
+[[noreturn]] void throw_bad_size(const char* where, std::int32_t width, std::int32_t height);
+
 class ImageRow : public Image {
  public:
   // No pixels; create before use.
@@ -21,9 +24,19 @@ class ImageRow : public Image {
   // allocates owned, top-down, contiguous rows (pitch = bytes of a row).
   // Throws orvik::Exception for a negative or too large size.
   void create(std::int32_t width, std::int32_t height, const PelFmt& format);
-  // Resizing needs the resampler, which this library does not have yet:
-  // throws orvik::Exception "NOT IMPLEMENTED".
+  // Gives this image the new size, its pixels resampled from the old ones
+  // (resize_from this image); nothing happens when the size is the same.
   void resize(std::int32_t width, std::int32_t height, ResampleMode mode);
+  // Makes this image width x height in the source's format, its pixels the
+  // source resampled by mode (the source may be this image). The result has
+  // no colour key; a keyed source's key pixels are left out of the averages,
+  // and a pixel whose samples were all key pixels holds the key value. A
+  // source of the same size is copied exactly and its key carried over.
+  // Throws orvik::Exception, changing nothing, for a negative size, a side
+  // above 32767 on either image, or an empty source for a target with
+  // pixels; "NOT IMPLEMENTED" for a keyed source whose format cannot be
+  // filled (8-bit, Pel16, Pel32).
+  void resize_from(Image& source, std::int32_t width, std::int32_t height, ResampleMode mode);
 
   // A new owned row with every pixel and the colour key of this one.
   std::unique_ptr<Image> clone() override;

@@ -49,8 +49,8 @@ void skip(io::IStream& stream, std::size_t n) {
 }
 
 // Bytes of one colour map entry of entry_bits bits as read from the file:
-// 15 and 16 bits are 5-5-5 words, 32 bits B, G, R, A; every other size is
-// taken as three bytes B, G, R.
+// 15 and 16 bits are 5-5-5 words, 32 bits B, G, R and a byte that is not
+// used; every other size is taken as three bytes B, G, R.
 std::uint32_t map_entry_bytes(std::uint32_t entry_bits) {
   return entry_bits == 15 || entry_bits == 16 ? 2 : entry_bits == 32 ? 4 : 3;
 }
@@ -112,7 +112,8 @@ void TgaDecoder::do_open(io::IStream& stream) {
 }
 
 void TgaDecoder::read_colour_map(io::IStream& stream, std::uint32_t length, std::uint32_t entry_bits) {
-  // 256 records B, G, R, A: every index of an 8-bit pixel has an entry.
+  // 256 records B, G, R, 255: every index of an 8-bit pixel has an opaque
+  // entry, whatever the file's entries hold besides their colour.
   std::uint8_t records[256 * 4];
   if (length == 0) {
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -140,7 +141,6 @@ void TgaDecoder::read_colour_map(io::IStream& stream, std::uint32_t length, std:
         r[0] = e[0];
         r[1] = e[1];
         r[2] = e[2];
-        if (entry_bytes == 4) r[3] = e[3];
       }
     }
   }
@@ -154,26 +154,27 @@ void TgaDecoder::read_rle(io::IStream& stream, std::size_t total) {
   std::uint8_t* out = pixels.get();
   std::size_t position = 0;
   // Each read takes a packet's pixels and, while pixels remain to be
-  // filled, the header of the packet that must follow: one read a packet,
-  // and never a byte past the pixel data.
+  // filled, the header of the packet that must follow: one read a packet.
+  // The end is tested between packets only: the pixels of a last packet
+  // that would fall past the store are read and dropped.
   std::uint8_t packet = 0;
   if (total > 0) read_exact(stream, &packet, 1);
   while (position < total) {
     const std::size_t count = std::size_t(packet & 0x7F) + 1;
     const std::size_t bytes = count * bpp;
-    if (bytes > total - position) ORVIK_THROW(Exception("TGA RLE Packet Past End Of Image"));
+    const std::size_t kept = std::min(bytes, total - position);
     const std::size_t more = position + bytes < total ? 1 : 0;
     std::uint8_t* p = out + position;
     if (packet & 0x80) {
       std::uint8_t pixel[5];
       read_exact(stream, pixel, bpp + more);
       if (bpp == 1) {
-        std::memset(p, pixel[0], count);
+        std::memset(p, pixel[0], kept);
       } else {
         // One pixel, then the filled part copied onto the rest, doubling.
         std::memcpy(p, pixel, bpp);
-        for (std::size_t filled = bpp; filled < bytes;) {
-          const std::size_t n = std::min(filled, bytes - filled);
+        for (std::size_t filled = bpp; filled < kept;) {
+          const std::size_t n = std::min(filled, kept - filled);
           std::memcpy(p + filled, p, n);
           filled += n;
         }
@@ -181,10 +182,11 @@ void TgaDecoder::read_rle(io::IStream& stream, std::size_t total) {
       if (more) packet = pixel[bpp];
     } else {
       // The next header lands on the next packet's first byte, inside the store.
-      read_exact(stream, p, bytes + more);
+      read_exact(stream, p, kept + more);
       if (more) packet = p[bytes];
+      skip(stream, bytes - kept);
     }
-    position += bytes;
+    position += kept;
   }
 }
 

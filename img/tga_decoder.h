@@ -4,17 +4,18 @@
 // as stored; decoding then copies or converts rows from there.
 //
 // Delivered formats: 8-bit pictures as fmt_pel8 with a palette of 256
-// entries (the file's colour map, entries past it opaque black; no map: the
-// grey ramp), 16- and 24-bit as fmt_rgb888 (16-bit 5-5-5 values expanded
-// by << 3, bit 15 ignored), 32-bit as fmt_rgba8888. Rows are always read
-// bottom row first, whatever the image descriptor says.
+// opaque entries (the file's colour map, any fourth byte of its entries
+// ignored, entries past it black; no map: the grey ramp), 16- and 24-bit
+// as fmt_rgb888 (16-bit 5-5-5 values expanded by << 3, bit 15 ignored),
+// 32-bit as fmt_rgba8888. Rows are always read bottom row first, whatever
+// the image descriptor says. The pixels of a last run-length packet that
+// reach past the picture are read and dropped.
 //
 // Refused with orvik::Exception: other image types ("Unknown TGA Image
 // Type"), other pixel depths ("Unsupported TGA Pixel Depth"), pictures past
-// the decode limits of image_decoder.h ("TGA Image Too Large"), run-length
-// packets that reach past the last pixel ("TGA RLE Packet Past End Of
-// Image") and files that end early ("Truncated TGA File", or the stream's
-// io::Failure when its exception mask covers the short read).
+// the decode limits of image_decoder.h ("TGA Image Too Large") and files
+// that end early ("Truncated TGA File", or the stream's io::Failure when
+// its exception mask covers the short read).
 #pragma once
 #include <cstdint>
 #include <memory>

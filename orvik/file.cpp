@@ -86,13 +86,19 @@ int AbstractFile::text_size(const char* begin, const char* end) const {
 
 // ---- File ----
 
-File::File() : error_(std::make_unique<SystemErrorInfo>(0)) {}
+File::File() = default;
 
 File::~File() {
   if (is_open()) close();
 }
 
-void File::fail_(int code) { error_->set_code(code ? code : EIO); }
+void File::fail_(int code) {
+  if (!code) code = EIO;
+  if (error_)
+    error_->set_code(code);
+  else
+    error_ = std::make_unique<SystemErrorInfo>(code);
+}
 
 bool File::do_open(const char* name, int m) {
   if (is_open() || handle_ || !name) return false;
@@ -123,6 +129,7 @@ bool File::do_open(const char* name, int m) {
     return false;
   }
   std::setvbuf(f, nullptr, _IONBF, 0);
+  error_.reset();
   handle_ = f;
   owns_handle_ = true;
   last_op_ = 0;
@@ -132,6 +139,7 @@ bool File::do_open(const char* name, int m) {
 
 bool File::attach(std::FILE* handle, int m) {
   if (is_open() || handle_ || !handle) return false;
+  error_.reset();
   handle_ = handle;
   owns_handle_ = false;
   last_op_ = 0;

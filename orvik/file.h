@@ -48,7 +48,7 @@ class AbstractFile {
   virtual int write(const void* buffer, int count) = 0;
   // New position, or -1.
   virtual int seek(int offset, int direction) = 0;
-  // Description of the last failure.
+  // Description of the last failure; null when nothing has failed.
   virtual const ErrorInfo* error_info() = 0;
 
   // do_open; on success `flags` becomes `mode`.
@@ -91,12 +91,15 @@ class File : public AbstractFile {
   std::FILE* handle() const { return handle_; }
 
  private:
-  void fail_(int code);   // stores the error code
+  void fail_(int code);   // records a failed system call's error code
   bool prepare_(bool for_write);  // switches the stdio stream's direction
 
   std::FILE* handle_ = nullptr;
   bool owns_handle_ = false;
   int last_op_ = 0;  // 0 none, 1 read, 2 write: stdio needs a seek between
+  // The last failure since the file was opened or attached; null until a
+  // system call fails, so that failures found above the file (a bad
+  // header, say) carry no stale system text.
   std::unique_ptr<SystemErrorInfo> error_;
 };
 

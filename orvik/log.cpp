@@ -48,15 +48,18 @@ std::size_t file_part(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
+// The log's base name is the executable's file name without folder and
+// extension; the folder search of open_log_file puts the file beside the
+// executable.
 void set_paths(LogState& s, const LogTestPaths* paths) {
-  const std::string exe = plat::exe_path();
+  const std::string exe = paths && !paths->exe.empty() ? paths->exe : plat::exe_path();
   if (exe.empty()) {
     s.base = "_orvik";
     s.exe_dir.clear();
   } else {
     const std::size_t name = file_part(exe);
     const std::size_t dot = exe.rfind('.');
-    s.base = dot != std::string::npos && dot > name ? exe.substr(0, dot) : exe;
+    s.base = exe.substr(name, dot != std::string::npos && dot > name ? dot - name : std::string::npos);
     s.exe_dir = exe.substr(0, name);
   }
   s.temp_dir = with_slash(plat::temp_dir());

@@ -208,8 +208,9 @@ class LogChannel {
 // The default log stream, created on first call (the getter of named
 // channels).
 LogStream* log_init();
-// The log file's name (the executable's path without extension + ".log")
-// and the verbosity file's name (+ ".log.ini").
+// The log file's name (the executable's file name without folder and
+// extension, + ".log") and the verbosity file's name (+ ".log.ini"); the
+// folder search of open_log_file places them beside the executable.
 const char* log_file_name();
 const char* log_ini_file_name();
 // The process-wide log lock.
@@ -240,10 +241,12 @@ LogChannel& log_warning();  // "orvik.io", warning
 LogChannel& log_error();    // "orvik.io", error
 }  // namespace io
 
-// Test hook: where the log lives. base is the log's path without ".log";
-// the folders replace the executable's, the temporary and the current folder
-// in the search of open_log_file (empty = the real one).
+// Test hook: where the log lives. exe stands for the executable's path;
+// base, when set, replaces the log's name without ".log" (a path or a bare
+// name); the folders replace the executable's, the temporary and the
+// current folder in the search of open_log_file (empty = the real one).
 struct LogTestPaths {
+  std::string exe;
   std::string base;
   std::string exe_dir;
   std::string temp_dir;

@@ -1,6 +1,7 @@
 // Files and folders over POSIX: Windows-style path resolution, listing,
 // file handles, and shared memory mappings that grow with mremap.
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,15 +15,6 @@
 #include <unistd.h>
 
 namespace plat {
-
-namespace {
-
-// Largest mapping we ever attempt: beyond what x86-64 user space can hold,
-// so larger requests fail at once instead of touching the disk.
-constexpr uint64_t kMaxMapping = uint64_t{1} << 46;
-
-int g_fail_growth = 0;
-FileError g_fail_growth_error = FileError::no_space;
 
 FileError error_from_errno(int e) {
   switch (e) {
@@ -47,6 +39,15 @@ FileError error_from_errno(int e) {
     default: return FileError::io;
   }
 }
+
+namespace {
+
+// Largest mapping we ever attempt: beyond what x86-64 user space can hold,
+// so larger requests fail at once instead of touching the disk.
+constexpr uint64_t kMaxMapping = uint64_t{1} << 46;
+
+int g_fail_growth = 0;
+FileError g_fail_growth_error = FileError::no_space;
 
 bool name_exists(const std::string& path) {
   struct stat st;

@@ -1,5 +1,6 @@
 // Configuration store: lookups, the line grammar, loading over defaults,
-// faulty lines, saving through a temporary file.
+// faulty lines, saving through a temporary file (links, modes, read-only
+// files, stale temporary files).
 #include "base/cfg.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <vector>
 
+#include "base/err.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -257,7 +261,9 @@ TEST_F(CfgFiles, FaultyLinesAreSkippedAndLaterKeysSurviveTheSave) {
   setDefaults(cfg);
   const std::string longValue = "x = " + std::string(1500, 'v') + " b = 5";
   std::string file = write("game.cfg",
-                           "WINDOW_X = 5\n"
+                           "WINDOW_X = 5\r\n"
+                           "\r\n"
+                           "-- a comment\n"
                            "= 9\n"
                            "WINDOW_Y = 6\n"
                            "just words\n" +
@@ -266,7 +272,16 @@ TEST_F(CfgFiles, FaultyLinesAreSkippedAndLaterKeysSurviveTheSave) {
                                "n_colors = 7\n"
                                "words -- = 1\n"
                                "best_result = 12\n");
-  EXPECT_EQ(cfg.Load(file.c_str()), 4);
+  std::vector<cfgFaultyLine> faulty;
+  EXPECT_EQ(cfg.Load(file.c_str(), &faulty), 4);
+  // Blank and comment lines count in the numbering.
+  ASSERT_EQ(faulty.size(), 4u);
+  const std::pair<long, int> expected[] = {
+      {4, cfgLINE_EMPTY_NAME}, {6, cfgLINE_INVALID}, {7, cfgLINE_INVALID}, {9, cfgLINE_INVALID}};
+  for (size_t i = 0; i < faulty.size(); ++i) {
+    EXPECT_EQ(faulty[i].line, expected[i].first) << i;
+    EXPECT_EQ(faulty[i].kind, expected[i].second) << i;
+  }
   EXPECT_EQ(cfg.GetInt("WINDOW_X"), 5);
   EXPECT_EQ(cfg.GetInt("WINDOW_Y"), 6);
   EXPECT_EQ(cfg.GetInt("n_colors"), 7);
@@ -302,18 +317,93 @@ TEST_F(CfgFiles, SaveAndLoadRoundTrip) {
   EXPECT_EQ(contents(loaded), expected);
 }
 
-TEST_F(CfgFiles, SaveReplacesThroughATemporaryFile) {
+TEST_F(CfgFiles, SaveReplacesThroughATemporaryFileThatStaleOnesNeverBlock) {
   std::string file = write("game.cfg", "OLD = 1\n");
-  // A stale temporary file from an interrupted save is left alone.
-  write("game.cfg.tmp", "stale");
+  // Temporary files that interrupted saves left behind, under every name
+  // a save might think of, are left alone and never stop a save.
+  std::vector<std::string> stale = {"game.cfg.tmp", "game.cfg.tmp-000000", "game.cfg.tmp-zzzzzz"};
+  for (int i = 1; i < 100; ++i) stale.push_back("game.cfg.tmp" + std::to_string(i));
+  for (const std::string& name : stale) write(name, "stale");
   cfgCTy cfg;
   cfg.SetStr("NEW", "2");
-  ASSERT_TRUE(cfg.Save(file.c_str()));
-  EXPECT_EQ(read("game.cfg"), "NEW = 2\r\n");
-  EXPECT_EQ(read("game.cfg.tmp"), "stale");
-  auto names = files();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"game.cfg", "game.cfg.tmp"}));
+  for (int round = 0; round < 3; ++round) {
+    cfg.SetInt("ROUND", round);
+    ASSERT_TRUE(cfg.Save(file.c_str())) << round;
+    EXPECT_EQ(read("game.cfg"), "NEW = 2\r\nROUND = " + std::to_string(round) + "\r\n");
+  }
+  for (const std::string& name : stale) EXPECT_EQ(read(name), "stale") << name;
+  EXPECT_EQ(files().size(), stale.size() + 1);  // nothing of its own left behind
+}
+
+TEST_F(CfgFiles, SaveWritesThroughLinksAndKeepsTheMode) {
+  fs::create_directory(path("real"));
+  const std::string target = write("real/game.cfg", "OLD = 1\n");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/game.cfg", path("link.cfg"));      // relative
+  fs::create_symlink(path("link.cfg"), path("chain.cfg"));     // a link to the link
+  cfgCTy cfg;
+  cfg.SetStr("NEW", "2");
+  for (const char* name : {"link.cfg", "chain.cfg"}) {
+    SCOPED_TRACE(name);
+    cfg.SetStr("VIA", name);
+    ASSERT_TRUE(cfg.Save(path(name).c_str()));
+    EXPECT_TRUE(fs::is_symlink(path(name)));
+    EXPECT_EQ(read("real/game.cfg"), std::string("NEW = 2\r\nVIA = ") + name + "\r\n");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  std::vector<std::string> inReal;
+  for (auto& e : fs::directory_iterator(path("real"))) inReal.push_back(e.path().filename().string());
+  EXPECT_EQ(inReal, std::vector<std::string>{"game.cfg"});
+
+  // Other modes are kept too; a new file gets the usual mode for new files.
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(target, shared);
+  ASSERT_TRUE(cfg.Save(target.c_str()));
+  EXPECT_EQ(fs::status(target).permissions(), shared);
+  ASSERT_TRUE(cfg.Save(path("fresh.cfg").c_str()));
+  std::FILE* probe = std::fopen(path("probe").c_str(), "w");  // made with the process's umask
+  ASSERT_NE(probe, nullptr);
+  std::fclose(probe);
+  EXPECT_EQ(fs::status(path("fresh.cfg")).permissions(), fs::status(path("probe")).permissions());
+
+  // A dangling link: its target is created, the link stays.
+  fs::create_symlink("real/later.cfg", path("later.cfg"));
+  ASSERT_TRUE(cfg.Save(path("later.cfg").c_str()));
+  EXPECT_TRUE(fs::is_symlink(path("later.cfg")));
+  EXPECT_EQ(read("real/later.cfg"), read("real/game.cfg"));
+}
+
+// The code a failed save reports (0 when it reports nothing).
+int reportedSave(const cfgCTy& cfg, const std::string& file) {
+  int code = 0;
+  errTRY {
+    cfg.Save(file.c_str());
+  }
+  errCATCH(e) {
+    code = e.code;
+    errRESET();
+  }
+  return code;
+}
+
+TEST_F(CfgFiles, ReadOnlyFileIsReportedAndLeftAsItWas) {
+  const std::string file = write("game.cfg", "OLD = 1\n");
+  fs::create_symlink("game.cfg", path("link.cfg"));
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(file, readOnly);
+  cfgCTy cfg;
+  cfg.SetStr("NEW", "2");
+  for (const char* name : {"game.cfg", "link.cfg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(reportedSave(cfg, path(name)), -20);  // "Can't write to file"
+    EXPECT_EQ(read("game.cfg"), "OLD = 1\n");
+    EXPECT_EQ(fs::status(file).permissions(), readOnly);
+    EXPECT_TRUE(fs::is_symlink(path("link.cfg")));
+    auto names = files();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"game.cfg", "link.cfg"}));
+  }
+  EXPECT_FALSE(cfg.Save(file.c_str()));
 }
 
 TEST_F(CfgFiles, FailedSaveIsReportedAndLeavesNoTrace) {
@@ -322,11 +412,18 @@ TEST_F(CfgFiles, FailedSaveIsReportedAndLeavesNoTrace) {
   // The folder does not exist.
   EXPECT_FALSE(cfg.Save(path("missing/game.cfg").c_str()));
   EXPECT_FALSE(fs::exists(path("missing")));
-  // The target is a folder: the temporary file is written but cannot
-  // replace it, and is removed again.
+  EXPECT_EQ(reportedSave(cfg, path("missing/game.cfg")), -18);  // "Can't create file"
+  // The target is a folder: refused before anything is written.
   fs::create_directory(path("taken"));
   EXPECT_FALSE(cfg.Save(path("taken").c_str()));
+  EXPECT_EQ(reportedSave(cfg, path("taken")), -20);
   EXPECT_TRUE(fs::is_directory(path("taken")));
   EXPECT_EQ(files(), std::vector<std::string>{"taken"});
+  // Links that lead round in a circle.
+  fs::create_symlink("loop_b.cfg", path("loop_a.cfg"));
+  fs::create_symlink("loop_a.cfg", path("loop_b.cfg"));
+  EXPECT_FALSE(cfg.Save(path("loop_a.cfg").c_str()));
+  EXPECT_TRUE(fs::is_symlink(path("loop_a.cfg")));
+  EXPECT_EQ(files().size(), 3u);
   EXPECT_FALSE(cfg.Save(""));
 }

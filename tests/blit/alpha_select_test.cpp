@@ -105,6 +105,22 @@ TEST(AlphaEntry, PalettisedTargetIsReportedOnceAndUntouched) {
   EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"imgCTy::Draw: This is not impelmetned yet"}));
   EXPECT_EQ(target.pels, std::vector<uint8_t>(64, 7));
   EXPECT_EQ(target.data, nullptr);
+
+  // Also when nothing would be drawn: outside the target, an empty
+  // rectangle, a refused scale.
+  img->Draw(&target, 100, 1, nullptr);
+  EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"imgCTy::Draw: This is not impelmetned yet"}));
+  const imgRect none{0, 0, 0, 0};
+  img->Draw(&target, 0, 0, &none);
+  EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"imgCTy::Draw: This is not impelmetned yet"}));
+  imgDrawPrm refused;
+  refused.mode = dm_ALPHA;
+  refused.stretch = 1;
+  refused.sx = std::numeric_limits<float>::quiet_NaN();
+  img->DrawEx(&target, 1, 1, nullptr, &refused);
+  EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"imgCTy::Draw: This is not impelmetned yet"}));
+  EXPECT_EQ(target.pels, std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(target.data, nullptr);
 }
 
 TEST(AlphaEntry, ModesWithoutKernelLockAndUnlockButDrawNothing) {
@@ -237,6 +253,10 @@ TEST(AlphaEntry, ScaledPositions) {
   EXPECT_EQ(columns(2.0f, 3, 4), (std::vector<int>{1, 2, 2, 3}));
   EXPECT_EQ(columns(3.0f, 0, 6), (std::vector<int>{0, 0, 0, 0, 1, 1}));
   EXPECT_EQ(columns(0.5f, 0, 4), (std::vector<int>{0, 2, 4, 6}));
+  // Above 65536 the step truncates to 0: every column shows column 0, also
+  // far into the scaled image.
+  EXPECT_EQ(columns(1e6f, 0, 4), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(columns(70000.0f, 5000, 3), (std::vector<int>{0, 0, 0}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "blit/blit.h"
 #include "blit/span.h"
 #include "gfx/img_drawex.h"
+#include "gfx/img_scale.h"
 #include "gfx/image_fixtures.h"
 
 namespace {
@@ -273,6 +274,85 @@ TEST_F(Draw, ScaledColumns) {
   EXPECT_EQ(blit::scaleStep(3.0f), 21845u);
   EXPECT_EQ(blit::scaleStep(2.0f), 32768u);
   EXPECT_EQ(blit::scaleStep(0.5f), 131072u);
+}
+
+// Above a scale of 65536 the 16.16 step truncates to 0: every target pel
+// shows source pel (0, 0), for direct-colour and palettised sources alike.
+TEST_F(Draw, ScalesAbove65536SampleThePelAtTheOrigin) {
+  struct StepCase {
+    float scale;
+    bool drawn;
+    uint32_t step;
+  };
+  const StepCase steps[] = {{65536.0f, true, 1}, {40000.0f, true, 1}, {65537.0f, true, 0}, {1e6f, true, 0},
+                            {3.4e38f, true, 0},  {1e-9f, false, 0},   {0.0f, false, 0},    {-2.0f, false, 0}};
+  for (const StepCase& c : steps) {
+    uint32_t step = 77;
+    EXPECT_EQ(imgScaleStep(c.scale, &step), c.drawn) << c.scale;
+    EXPECT_EQ(step, c.step) << c.scale;
+  }
+
+  palCTy pal;
+  const uint8_t entries[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+  pal.SetEntries(entries, 2);
+  MemImage p8(3, 2, pel_FMT_P8, &pal);
+  p8.pels = {0, 1, 1, 1, 1, 1};
+  MemImage rgb(3, 2, pel_FMT_R8G8B8);
+  for (size_t i = 0; i < rgb.pels.size(); ++i) rgb.pels[i] = uint8_t(10 + i);
+  for (MemImage* src : {&p8, &rgb}) {
+    for (int mode : {dm_COPY, dm_STRETCH}) {
+      MemImage d(5, 4, pel_FMT_R8G8B8);
+      imgDrawPrm prm;
+      prm.mode = mode;
+      prm.stretch = mode == dm_COPY;
+      prm.sx = 1e6f;
+      prm.sy = 70000.0f;
+      const imgRect r{7, 3, 5, 4};  // far into the scaled image
+      src->DrawEx(&d, -7, -3, &r, &prm);
+      const uint8_t* want = src == &p8 ? entries : rgb.pels.data();
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+          EXPECT_EQ(std::vector<uint8_t>(d.At(x, y), d.At(x, y) + 3), std::vector<uint8_t>(want, want + 3))
+              << x << "," << y << " mode " << mode;
+    }
+  }
+  EXPECT_TRUE(reports.Texts().empty());
+}
+
+// The reports of a draw come before its empty-rectangle and refused-scale
+// exits: an unsupported pair is named however little would be drawn.
+TEST_F(Draw, ReportsComeBeforeEmptyAndRefusedDraws) {
+  palCTy pal;
+  const uint8_t entry[4] = {1, 2, 3, 0};
+  pal.SetEntries(entry, 1);
+  imgDrawPrm refused;
+  refused.stretch = 1;
+  refused.sx = 0.0f;
+  const imgRect none{0, 0, 0, 0};
+  struct Exit {
+    const char* what;
+    int x;
+    const imgRect* rect;
+    const imgDrawPrm* prm;
+  };
+  const imgDrawPrm plain;
+  const Exit exits[] = {{"outside the target", 100, nullptr, &plain}, {"empty rectangle", 0, &none, &plain},
+                        {"refused scale", 0, nullptr, &refused}};
+  for (const Exit& e : exits) {
+    SCOPED_TRACE(e.what);
+    MemImage p8(4, 4, pel_FMT_P8, &pal), fixed(4, 4, pel_FMT_FIXED16_16);
+    p8.DrawEx(&fixed, e.x, 0, e.rect, e.prm);
+    EXPECT_EQ(reports.Texts(), std::vector<std::string>{"palCTy::BuildTbl: not impelmetned yet"});
+    p8.DrawEx(&fixed, e.x, 0, e.rect, e.prm);  // the table is kept: no second report
+    EXPECT_TRUE(reports.Texts().empty());
+    for (auto b : fixed.pels) EXPECT_EQ(b, 0);
+
+    MemImage rgb(4, 4, pel_FMT_R8G8B8), indexed(4, 4, pel_FMT_P8, &pal);
+    rgb.DrawEx(&indexed, e.x, 0, e.rect, e.prm);
+    EXPECT_EQ(reports.Texts(), std::vector<std::string>{"imgCTy::Draw: This is not impelmetned yet"});
+    EXPECT_EQ(p8.data, nullptr);
+    EXPECT_EQ(fixed.data, nullptr);
+  }
 }
 
 // ---- mends ----------------------------------------------------------------

@@ -518,11 +518,16 @@ TEST(ImageUnsupported, ReportTheirNames) {
   MemImage img(2, 2, pel_FMT_R8G8B8);
   RwBuffer buf;
   img.LockImages(nullptr, 0, 0, nullptr, nullptr, nullptr);
-  EXPECT_EQ(img.ReadInPlace(&buf), errCODE_NOT_IMPLEMENTED);
-  EXPECT_EQ(rec.Texts(), (std::vector<std::string>{
-                             "imgCTy::LockImages: This is not impelmetned yet",
-                             "imgCTy::ReadInPlace: This is not impelmetned yet",
-                         }));
+  EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"imgCTy::LockImages: This is not impelmetned yet"}));
+  // The base ReadInPlace reads nothing, reports nothing and changes nothing.
+  bufWriteInt(&buf, 77);
+  bufSeek(&buf, 0);
+  const std::vector<uint8_t> before = img.pels;
+  EXPECT_EQ(img.ReadInPlace(&buf), 0);
+  EXPECT_EQ(buf.position, 0);
+  EXPECT_EQ(img.pels, before);
+  EXPECT_EQ(img.width, 2);
+  EXPECT_TRUE(rec.Texts().empty());
 }
 
 }  // namespace

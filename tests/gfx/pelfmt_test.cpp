@@ -188,18 +188,46 @@ TEST(Palette, BuildTblKeepsItsTableUntilTheEntriesChange) {
   EXPECT_EQ(pal.BuildTbl(pel_FMT_R8G8B8)[0], 0x40);
 }
 
-TEST(Palette, BuildTblRefusesOtherKinds) {
+TEST(Palette, BuildTblReportsOtherKindsOnceAndKeepsTheirTable) {
   ReportRecorder rec;
   palCTy pal = MakePalette({Bgra(1, 2, 3, 0)});
   ASSERT_NE(pal.BuildTbl(pel_FMT_R8G8B8), nullptr);
   for (int kind : {0, 7, 8, 9, 10, 42}) {
-    EXPECT_EQ(pal.BuildTbl(kind), nullptr) << kind;
+    // The table is made and its kind recorded before the report.
+    const uint8_t* table = pal.BuildTbl(kind);
+    ASSERT_NE(table, nullptr) << kind;
+    EXPECT_EQ(pal.tableKind, kind);
+    for (int i = 0; i < 256 * pelBytes(kind); ++i) ASSERT_EQ(table[i], 0) << kind << " byte " << i;
     const auto texts = rec.Texts();
     ASSERT_EQ(texts.size(), 1u) << kind;
     EXPECT_EQ(texts[0], "palCTy::BuildTbl: not impelmetned yet");
+    // Asked again: the same table at once, without a message.
+    EXPECT_EQ(pal.BuildTbl(kind), table) << kind;
+    EXPECT_TRUE(rec.Texts().empty()) << kind;
   }
-  // The table of the last good kind stays valid.
-  EXPECT_EQ(pal.tableKind, pel_FMT_R8G8B8);
+  // A supported kind afterwards is built again.
+  const uint8_t* rgb = pal.BuildTbl(pel_FMT_R8G8B8);
+  EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 3), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(rec.Texts().empty());
+
+  // With a TRY frame open the report unwinds; the table is kept all the same.
+  palCTy framed = MakePalette({Bgra(4, 5, 6, 0)});
+  errTRY {
+    framed.BuildTbl(pel_FMT_FIXED16_16);
+    ADD_FAILURE() << "the report did not unwind";
+  }
+  errCATCH(e) {
+    errRESET();
+  }
+  EXPECT_EQ(framed.tableKind, pel_FMT_FIXED16_16);
+  errTRY {
+    EXPECT_NE(framed.BuildTbl(pel_FMT_FIXED16_16), nullptr);
+  }
+  errCATCH(e) {
+    errRESET();
+    ADD_FAILURE() << "reported again";
+  }
+  rec.Take();
 
   imgPelFmt noPalette(pel_FMT_P8);
   EXPECT_EQ(noPalette.BuildTbl(pel_FMT_R8G8B8), nullptr);

@@ -142,12 +142,6 @@ TEST(ImageRow, BadSizesAreRefused) {
   EXPECT_EQ(row.pitch, 0);
 }
 
-TEST(ImageRow, ResizeNeedsTheResampler) {
-  g::ImageRow row;
-  row.create(2, 2, g::PelFmt(g::fmt_rgb888));
-  EXPECT_EQ(message_of([&] { row.resize(4, 4, g::resample_clamp); }), "NOT IMPLEMENTED");
-}
-
 TEST(Image, PelAtByFormat) {
   std::uint8_t px[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
   struct Case {

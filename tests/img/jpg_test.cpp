@@ -118,19 +118,17 @@ TEST_F(JpgFixture, RepeatedDecodesReadTheStreamAgain) {
   }
 }
 
-TEST_F(JpgFixture, OtherFormatsConvertAndOtherSizesNeedTheResampler) {
+TEST_F(JpgFixture, OtherFormatsConvertAndOtherSizesResample) {
   MemStream s(jpeg, kThrowing);
   JpgDecoder decoder;
   decoder.open(s.in);
   ImageRow bigger;
   bigger.create(width * 2, height, PelFmt(orvik::g::fmt_rgb888));
-  try {
-    decoder.decode(bigger, orvik::g::resample_clamp);
-    ADD_FAILURE() << "no throw";
-  } catch (const orvik::Exception& e) {
-    EXPECT_STREQ(e.what(), "NOT IMPLEMENTED");
-  }
-  // The decoder is still usable after the refused decode.
+  decoder.decode(bigger, orvik::g::resample_clamp);
+  ImageRow decoded(width, height, PelFmt(orvik::g::fmt_rgb888), reference.data(), width * 3);
+  ImageRow resized;
+  resized.resize_from(decoded, width * 2, height, orvik::g::resample_clamp);
+  EXPECT_EQ(row_bytes(bigger), row_bytes(resized));
   ImageRow rgba;
   rgba.create(width, height, PelFmt(orvik::g::fmt_rgba8888));
   decoder.decode(rgba, orvik::g::resample_clamp);

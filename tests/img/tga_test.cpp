@@ -1,6 +1,7 @@
 // TGA decoder: files built here for every image type, depth, coding and
 // origin, compared pixel by pixel; packets, palettes, rectangles, targets
 // of other formats, files and the refusals of damaged or unsupported files.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "img/image_row.h"
 #include "img/tga_decoder.h"
 #include "orvik/exception.h"
+#include "orvik/log_fixture.h"
 
 namespace {
 
@@ -137,7 +139,7 @@ Bytes palette_records(const TgaFile& f) {
       const Bytes x = expand555(Bytes{e[0], e[1]});
       std::memcpy(&rec[4 * i], x.data(), 3);
     } else {
-      std::memcpy(&rec[4 * i], e, eb);
+      std::memcpy(&rec[4 * i], e, 3);  // a fourth byte is no alpha: entries stay opaque
     }
   }
   return rec;
@@ -398,7 +400,7 @@ TEST_F(RectTest, TargetRectReachingOutsideTheTargetIsClipped) {
   EXPECT_EQ(pixel(target, 0, 0), Bytes(4, 0xEE));
 }
 
-TEST_F(RectTest, SourceRectOutsideThePictureAndOtherSizesAreRefused) {
+TEST_F(RectTest, SourceRectOutsideThePictureIsRefusedAndOtherSizesResample) {
   const Bytes f = file();
   MemStream s(f, kThrowing);
   TgaDecoder decoder;
@@ -413,12 +415,12 @@ TEST_F(RectTest, SourceRectOutsideThePictureAndOtherSizesAreRefused) {
       EXPECT_STREQ(e.what(), "Source rectangle outside the image");
     }
   }
-  try {
-    decoder.decode(target, orvik::g::resample_clamp);  // 4 x 3 into 8 x 8 needs the resampler
-    ADD_FAILURE() << "no throw";
-  } catch (const orvik::Exception& e) {
-    EXPECT_STREQ(e.what(), "NOT IMPLEMENTED");
-  }
+  decoder.decode(target, orvik::g::resample_clamp);  // 4 x 3 into 8 x 8
+  ImageRow loaded;
+  MemStream again(f, kThrowing);
+  TgaDecoder().load(again.in, loaded);
+  loaded.resize(8, 8, orvik::g::resample_clamp);
+  EXPECT_EQ(row_bytes(target), row_bytes(loaded));
 }
 
 TEST(TgaDecoder, LoadFileAndReopen) {
@@ -476,9 +478,38 @@ std::vector<BadCase> bad_cases() {
       {"wide", header(2, 8, 40000, 1), "TGA Image Too Large", false},
       {"huge", header(2, 32, 20000, 20000), "TGA Image Too Large", false},
       {"huge_16", header(10, 16, 65535, 65535), "TGA Image Too Large", false},
-      {"run_past_end", with(header(10, 24, 2, 1), {0x82, 1, 2, 3}), "TGA RLE Packet Past End Of Image", false},
-      {"raw_past_end", with(header(9, 8, 3, 1), {0x00, 1, 0x02, 1, 2, 3}), "TGA RLE Packet Past End Of Image", false},
+      {"raw_past_end_cut_short", with(header(9, 8, 3, 1), {0x00, 1, 0x02, 7, 8}), "Truncated TGA File", true},
   };
+}
+
+TEST(TgaDecoder, LastPacketReachingPastThePictureIsCut) {
+  struct PastEnd {
+    const char* name;
+    Bytes file;
+    Bytes pels;  // decoded, top row first
+  };
+  const PastEnd cases[] = {
+      // A run of 3 pixels fills a 2 x 1 picture.
+      {"run", with(header(10, 24, 2, 1), {0x82, 1, 2, 3}), {1, 2, 3, 1, 2, 3}},
+      {"run_of_128", with(header(9, 8, 3, 1), {0xFF, 9}), {9, 9, 9}},
+      // A raw packet of 3 after one pixel: its last pixel is read and dropped.
+      {"raw", with(header(9, 8, 3, 1), {0x00, 1, 0x02, 7, 8, 9}), {1, 7, 8}},
+      // 2 x 2: the bottom row is stored first; the raw packet of 3 pixels
+      // starts on the last pixel.
+      {"raw_across_rows", with(header(10, 24, 2, 2), {0x82, 1, 1, 1, 0x02, 4, 4, 4, 5, 5, 5, 6, 6, 6}),
+       {1, 1, 1, 4, 4, 4, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const PastEnd& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageRow row;
+    EXPECT_EQ(load_bytes(c.file, row), c.pels);
+  }
+  // The same through a real file.
+  decodetest::TempDir dir;
+  TgaDecoder decoder;
+  ImageRow row;
+  decoder.load_file(dir.write("past.tga", cases[0].file), row);
+  EXPECT_EQ(row_bytes(row), cases[0].pels);
 }
 
 TEST(TgaDecoder, RefusesDamagedAndUnsupportedFiles) {
@@ -515,6 +546,25 @@ TEST(TgaDecoder, RefusesDamagedAndUnsupportedFiles) {
       }
     }
   }
+}
+
+class TgaLogTest : public orvik_test::LogFolderTest {};
+
+// The exception channel names the throw site by its path in the project,
+// never by the folders of the machine that built it.
+TEST_F(TgaLogTest, ThrowSiteIsLoggedByItsPathInTheProject) {
+  MemStream s(header(11, 8, 1, 1), kThrowing);
+  TgaDecoder decoder;
+  ImageRow row;
+  EXPECT_THROW(decoder.load(s.in, row), orvik::Exception);
+  const std::string log = log_text();
+  // The site line: the source file, its line, the function.
+  const std::size_t at = log.find("tga_decoder.cpp(");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t line_start = log.rfind('\n', at) + 1;
+  const std::string site = log.substr(line_start, log.find('\n', at) - line_start);
+  EXPECT_THAT(site, ::testing::MatchesRegex(" +img/tga_decoder\\.cpp\\([0-9]+\\) : .*do_open : ")) << log;
+  EXPECT_THAT(log, ::testing::HasSubstr("Unknown TGA Image Type"));
 }
 
 TEST(TgaDecoder, DecodeWithoutOpenAndAfterAFailedOpen) {

@@ -2,6 +2,7 @@
 // resolution with backslashes and case-insensitive names.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -110,6 +111,36 @@ TEST(File, FailedOpenForReadingLogsAWarningWithTheSystemText) {
   orvik::log_reset_for_tests(nullptr);  // closes (and so writes) the log
   std::string log = read_file(dir / "test.log");
   EXPECT_NE(log.find("[orvik.io] warning: '" + missing + "' open failed: " + text), std::string::npos) << log;
+}
+
+TEST(File, ErrorInfoDescribesOnlyAFailedCallOfTheOpenFile) {
+  TempDir dir;
+  write_file(dir / "there.txt", "abc");
+  orvik::File f;
+  errno = ENOENT;  // left behind by some earlier call
+  EXPECT_EQ(f.error_info(), nullptr);
+  ASSERT_TRUE(f.open(dir / "there.txt", m::input | m::binary));
+  EXPECT_EQ(f.error_info(), nullptr);
+  EXPECT_EQ(read_all(f, 2), "abc");  // the end of the file is no failure
+  EXPECT_EQ(f.error_info(), nullptr);
+  f.close();
+
+  // A failed open is described until the next successful one.
+  EXPECT_FALSE(f.open(dir / "nothere.txt", m::input));
+  ASSERT_NE(f.error_info(), nullptr);
+  EXPECT_NE(f.error_info()->text().find("No such file"), std::string::npos);
+  ASSERT_TRUE(f.open(dir / "there.txt", m::input | m::binary));
+  EXPECT_EQ(f.error_info(), nullptr);
+  f.close();
+
+  orvik::File g;
+  std::FILE* handle = std::fopen((dir / "there.txt").c_str(), "rb");
+  ASSERT_NE(handle, nullptr);
+  errno = ENOENT;
+  ASSERT_TRUE(g.attach(handle, m::input | m::binary));
+  EXPECT_EQ(g.error_info(), nullptr);
+  g.close();
+  std::fclose(handle);
 }
 
 TEST(File, TextModeReadsConvertCrLf) {

@@ -140,6 +140,48 @@ TEST_F(LogTest, NoWritableFolderLosesOutputWithoutHarm) {
   EXPECT_FALSE(exists(dir / "app.log"));
 }
 
+TEST_F(LogTest, NamedAfterTheExecutablesFileNameAndKeptBesideIt) {
+  struct NameCase {
+    const char* exe;
+    const char* log;
+  };
+  const NameCase names[] = {
+      {"/opt/game/vantrel", "vantrel.log"},
+      {"/opt/game.d/vantrel", "vantrel.log"},  // a dot in a folder is no extension
+      {"/opt/game/vantrel.bin", "vantrel.log"},
+      {"/opt/game/my.game.bin", "my.game.log"},
+      {"C:\\Games\\Vantrel.exe", "Vantrel.log"},
+  };
+  for (const NameCase& c : names) {
+    paths = {};
+    paths.exe = c.exe;
+    apply_paths();
+    EXPECT_EQ(std::string(orvik::log_file_name()), c.log) << c.exe;
+    EXPECT_EQ(std::string(orvik::log_ini_file_name()), std::string(c.log) + ".ini") << c.exe;
+  }
+
+  // The files themselves: beside the executable, not in the current folder.
+  orvik_test::fs::create_directories(dir / "bin.d");
+  orvik_test::fs::create_directories(dir / "cur");
+  paths = {};
+  paths.exe = (dir / "bin.d" / "game.bin").string();
+  paths.temp_dir = (dir / "tmp").string();
+  paths.current_dir = (dir / "cur").string();
+  apply_paths();
+  write_file(dir / "bin.d" / "game.log.ini", "[orvik.io] -4\n");
+  EXPECT_FALSE(orvik::io::log_info().entry(4));  // the .log.ini beside it was read
+  orvik::io::log_info().entry(3) << "beside the program" << std::endl;
+  orvik::log_reset_for_tests(&paths);
+  EXPECT_EQ(lf(read_file(dir / "bin.d" / "game.log")), "[orvik.io] beside the program\n");
+  EXPECT_TRUE(orvik_test::fs::is_empty(dir / "cur"));
+
+  // The real executable's name.
+  orvik::log_reset_for_tests(nullptr);
+  const std::string exe = orvik_test::fs::read_symlink("/proc/self/exe").stem().string();
+  EXPECT_EQ(std::string(orvik::log_file_name()), exe + ".log");
+  EXPECT_EQ(std::string(orvik::log_ini_file_name()), exe + ".log.ini");
+}
+
 TEST_F(LogTest, MessageLevelsAboveTheChannelLevelAreFiltered) {
   write_file(dir / "app.log.ini", "[orvik.io] -4\n");
   EXPECT_TRUE(orvik::io::log_info().entry(3));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <streambuf>
 
@@ -17,6 +19,7 @@ using namespace orvik::io;
 using memtest::le32;
 using memtest::MemIn;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -277,6 +280,53 @@ TEST_F(StreamHeaderTest, FilesAreOpenedThroughTheirHeader) {
   EXPECT_EQ(raw.read(tag, 4), 4);
   EXPECT_EQ(std::string(tag, 4), std::string("rw2\0", 4));
   EXPECT_EQ(raw.registry, nullptr);
+}
+
+// Header failures found in a real file's bytes name the file and nothing
+// else: no text of some earlier, unrelated system failure.
+TEST_F(StreamHeaderTest, HeaderFailuresOfRealFilesCarryNoStaleSystemText) {
+  const std::string packed = zpack(body1000());
+  std::string corrupt = packed;
+  corrupt[corrupt.size() / 2] ^= 0x55;
+  const Refused cases[] = {
+      {"unknown packer", g1rw_header("rw1", 1, 7, packed.size(), 1000) + packed, " Unknown g1rw stream packer type"},
+      {"zembric", g1rw_header("rw2", 1, 0, packed.size(), 1000) + packed,
+       " g1rw streams packed with zembric are not supported"},
+      {"encrypted", g1rw_header("rw1", 2, 1, 0, 0) + "body", " Encrypted g1rw streams are not supported"},
+      {"corrupt body", g1rw_header("rw1", 1, 1, corrupt.size(), 1000) + corrupt,
+       " z_uncompress() failed while opening g1rw stream: data error"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir() / "refused.bin").string();
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    // A real failed call just before: errno names a missing file.
+    ASSERT_EQ(std::fopen((dir() / "missing.bin").string().c_str(), "rb"), nullptr);
+    try {
+      IArcStream s(path);
+      FAIL() << "no exception";
+    } catch (const Failure& e) {
+      EXPECT_EQ(std::string(e.what()), c.text + " ('" + path + "')");
+    }
+    ASSERT_EQ(std::fopen((dir() / "missing.bin").string().c_str(), "rb"), nullptr);
+    try {
+      IFStream s(path);
+      FAIL() << "no exception";
+    } catch (const Failure& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.text));
+      EXPECT_THAT(e.what(), Not(HasSubstr("No such file")));
+    }
+  }
+  // A file that cannot be opened still says why.
+  try {
+    IArcStream s((dir() / "missing.bin").string());
+    FAIL() << "no exception";
+  } catch (const Failure& e) {
+    EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+  }
 }
 
 }  // namespace
