@@ -140,36 +140,31 @@ void mpgL3MsStereo(float* left, float* right, int limit) {
   }
 }
 
-// MPEG-1: from the band after the right channel's last nonzero band (for
-// short blocks the largest over the windows, for all windows alike).
-void mpgL3IntensityStereo1(mpgDecoder* d, int gr, int slot) {
-  mpgL3& s = d->l3;
-  const mpgL3GranuleInfo& g1 = s.gr[gr][1];
-  const mpgL3Bands& b1 = s.bands[1];
-  if (g1.blockType != 2) {
-    intensityLong(d, true, gr, slot, b1.lastBand + 1, 20);
-    return;
-  }
-  const int most = std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]});
-  if (g1.mixedBlock && most < 3) intensityLong(d, true, gr, slot, b1.lastBand + 1, s.mixedLongBands - 1);
-  for (int w = 0; w < 3; ++w) intensityShort(d, true, gr, slot, w, most + 1, 11);
-}
-
-// MPEG-2: long bands as MPEG-1; short blocks window by window, through the
-// left channel's last nonzero band of that window.
-void mpgL3IntensityStereo2(mpgDecoder* d, int gr, int slot) {
+// From the band after the right channel's last nonzero band: long bands
+// through band 20; short blocks, MPEG-1 from the largest last band over the
+// windows for all windows alike, MPEG-2 window by window through the left
+// channel's last nonzero band of that window.
+void intensityStereo(mpgDecoder* d, bool mpeg1, int gr, int slot) {
   mpgL3& s = d->l3;
   const mpgL3GranuleInfo& g1 = s.gr[gr][1];
   const mpgL3Bands& b0 = s.bands[0];
   const mpgL3Bands& b1 = s.bands[1];
   if (g1.blockType != 2) {
-    intensityLong(d, false, gr, slot, b1.lastBand + 1, 20);
+    intensityLong(d, mpeg1, gr, slot, b1.lastBand + 1, 20);
     return;
   }
   const int most = std::max({b1.lastShort[0], b1.lastShort[1], b1.lastShort[2]});
-  if (g1.mixedBlock && most < 3) intensityLong(d, false, gr, slot, b1.lastBand + 1, s.mixedLongBands - 1);
-  for (int w = 0; w < 3; ++w) intensityShort(d, false, gr, slot, w, b1.lastShort[w] + 1, std::min(b0.lastShort[w], 11));
+  if (g1.mixedBlock && most < 3) intensityLong(d, mpeg1, gr, slot, b1.lastBand + 1, s.mixedLongBands - 1);
+  for (int w = 0; w < 3; ++w) {
+    if (mpeg1)
+      intensityShort(d, true, gr, slot, w, most + 1, 11);
+    else
+      intensityShort(d, false, gr, slot, w, b1.lastShort[w] + 1, std::min(b0.lastShort[w], 11));
+  }
 }
+
+void mpgL3IntensityStereo1(mpgDecoder* d, int gr, int slot) { intensityStereo(d, true, gr, slot); }
+void mpgL3IntensityStereo2(mpgDecoder* d, int gr, int slot) { intensityStereo(d, false, gr, slot); }
 
 }  // namespace
 

@@ -282,27 +282,40 @@ void mpgL2Samples(L12& s, float* base) {
 
 }  // namespace
 
-mpgFrameResult mpgDecodeL1(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out) {
+namespace {
+
+// A frame: the header, the layer's stages into the sample rows, the output
+// routine over `rows` rows. The padding slot is 4 bytes (Layer I) or 1.
+mpgFrameResult frameL12(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out, int slot, int rows,
+                        void (*stages)(L12& s, float* base)) {
   L12& s = d->l12;
-  if (size_t(d->frameBytes) + 4 * (frame[2] >> 1 & 1) > available) return {0, 0};
-  if (!readHeader(d, frame, 4)) return {0, 0};
-  mpgL1Allocation(s);
-  mpgL1ScaleFactors(s);
+  if (size_t(d->frameBytes) + size_t(slot * (frame[2] >> 1 & 1)) > available) return {0, 0};
+  if (!readHeader(d, frame, slot)) return {0, 0};
   float* base = &d->samples[0][0][0];
-  mpgL1Samples(s, base);
-  d->outL12(d, base, out, 12);
+  stages(s, base);
+  d->outL12(d, base, out, rows);
   return {d->frameBytes + s.padding, d->outBytes};
 }
 
-mpgFrameResult mpgDecodeL2(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out) {
-  L12& s = d->l12;
-  if (size_t(d->frameBytes) + (frame[2] >> 1 & 1) > available) return {0, 0};
-  if (!readHeader(d, frame, 1)) return {0, 0};
+void l1Stages(L12& s, float* base) {
+  mpgL1Allocation(s);
+  mpgL1ScaleFactors(s);
+  mpgL1Samples(s, base);
+}
+
+void l2Stages(L12& s, float* base) {
   mpgL2Allocation(s);
   mpgL2ScfSelect(s);
   mpgL2ScaleFactors(s);
-  float* base = &d->samples[0][0][0];
   mpgL2Samples(s, base);
-  d->outL12(d, base, out, 36);
-  return {d->frameBytes + s.padding, d->outBytes};
+}
+
+}  // namespace
+
+mpgFrameResult mpgDecodeL1(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out) {
+  return frameL12(d, frame, available, out, 4, 12, l1Stages);
+}
+
+mpgFrameResult mpgDecodeL2(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out) {
+  return frameL12(d, frame, available, out, 1, 36, l2Stages);
 }
