@@ -10,9 +10,12 @@
 #include <string>
 
 #include "base/array.h"
+#include "base/err.h"
+#include "base/errtext.h"
 #include "base/mem.h"
 #include "base/path.h"
 #include "sound/ds.h"
+#include "sound/mp3.h"
 #include "sound/ogg.h"
 #include "sound/snd_internal.h"
 #include "sound/snd_log.h"
@@ -47,18 +50,32 @@ int distanceOf(const SoundInstance* in) {
 
 void freeSound(void* sound, int kind) {
   if (kind == sndKIND_WAVE) wavFree(static_cast<WaveSound*>(sound));
+  else if (kind == sndKIND_MP3) mp3Free(static_cast<Mp3Sound*>(sound));
   else if (kind == sndKIND_OGG) oggFree(static_cast<OggSound*>(sound));
 }
 
-// MP3 sounds are not decoded yet: a load of one plays nothing and says so
-// once.
-void* mp3NotSupported(const char* name) {
-  static bool said = false;
-  if (!said) {
-    said = true;
-    sndLogWarning("'%s': MP3 sounds are not supported yet; they play nothing", name);
+// Opens an MP3 sound inside a TRY frame: a failure (a file that cannot be
+// opened, or one that is not MPEG audio) is logged with its text and gives
+// null.
+void* openMp3(const char* name) {
+  Mp3Sound* sound = nullptr;
+  errTRY {
+    sound = mp3Open(name);
   }
-  return nullptr;
+  errCATCH(e) {
+    // A text report carries its text; a code report's text comes from the
+    // error-text tables (with the recorded file name).
+    const ErrState& st = errState();
+    char buf[errTEXT_BUFFER_SIZE];
+    int level = 0;
+    const char* text = st.text;
+    if (!text || !*text)
+      text = errLookupText(buf, sizeof buf, nullptr, e.code, st.fileName ? errTEXT_FILE : 0, &level);
+    sndLogWarning("'%s': %s", name, text && *text ? text : "cannot be opened");
+    errRESET();
+    sound = nullptr;
+  }
+  return sound;
 }
 
 }  // namespace
@@ -173,7 +190,7 @@ void* sndLoad(const char* name, int* kind) {
   } else if (ext == ".mp3") {
     entry->kind = sndKIND_MP3;
     if (kind) *kind = sndKIND_MP3;
-    sound = mp3NotSupported(name);
+    sound = openMp3(name);
   } else if (ext == ".ogg") {
     entry->kind = sndKIND_OGG;
     if (kind) *kind = sndKIND_OGG;
@@ -250,6 +267,8 @@ void sndPlayInstance(SoundInstance* in, int32_t volume, int32_t pan, uint32_t fl
   int r = dsERR_NO_DEVICE;
   if (in->kind == sndKIND_WAVE)
     r = wavPlay(static_cast<WaveSound*>(in->sound), uint8_t(priority), flags, volume, pan, 0, 10);
+  else if (in->kind == sndKIND_MP3)
+    r = mp3Play(static_cast<Mp3Sound*>(in->sound), uint8_t(priority), flags, volume, pan, 0, 10);
   else if (in->kind == sndKIND_OGG)
     r = oggPlay(static_cast<OggSound*>(in->sound), uint8_t(priority), flags, volume, pan, 0, 10);
   if (r >= 0 && r < dsCHANNELS) {

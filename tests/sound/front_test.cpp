@@ -1,9 +1,11 @@
 // The front end: playing files and numbered variants, the sound cache,
-// group volumes and switches, the distance model, MP3 and foreign files.
+// group volumes and switches, the distance model, foreign files and files
+// that are not MP3.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "base/err.h"
 #include "snd_fixture.h"
 
 using namespace sndtest;
@@ -85,7 +87,7 @@ TEST_F(Front, MissingWavePlaysAsCachedSilence) {
   EXPECT_EQ(ci.bufferBytes, 4u);
 }
 
-TEST_F(Front, ForeignAndMp3FilesPlayNothing) {
+TEST_F(Front, ForeignFilesAndFilesThatAreNotMp3PlayNothing) {
   writeFile(path("a.xyz"), {1, 2, 3});
   sndPlayFile(path("a.xyz").c_str());
   EXPECT_FALSE(busy(0));
@@ -93,17 +95,17 @@ TEST_F(Front, ForeignAndMp3FilesPlayNothing) {
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_NE(log_[0].find("Unknown sound format!"), std::string::npos);
   log_.clear();
-  writeFile(path("m.mp3"), {0xFF, 0xFB, 0x90, 0x00});
-  sndPlayFile(path("m.mp3").c_str());
+  // An ".mp3" that is not MPEG audio, and one that does not exist: the
+  // load fails with the decoder's or the file's error, nothing is cached.
+  errInitFiles();  // the file error texts, as the program has them
+  writeFile(path("m.mp3"), std::vector<uint8_t>(5000, 'x'));
   sndPlayFile(path("m.mp3").c_str());
   sndPlayFile(path("other.mp3").c_str());
   EXPECT_FALSE(busy(0));
   EXPECT_EQ(sndStateView().cacheCount, 0);
-  // Said once per process (a repeated run of this test hears nothing more).
-  static bool first = true;
-  ASSERT_EQ(log_.size(), first ? 1u : 0u) << "said once";
-  if (first) EXPECT_NE(log_[0].find("MP3"), std::string::npos);
-  first = false;
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_NE(log_[0].find("MPEG decoder initialization failed !"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[1].find("Can't open file"), std::string::npos) << log_[1];
 }
 
 TEST_F(Front, VariantsAreChosenByRandModuloTheirCount) {

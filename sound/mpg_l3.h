@@ -1,0 +1,76 @@
+// Internals of Layer III decoding shared by its modules: the bit reader,
+// the process-wide tables and the stages of a granule.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "sound/mpg_internal.h"
+
+using mpgL3 = mpgDecoder::L3;
+
+// MSB-first bit reader over memory that stays readable at least 8 bytes
+// past every position it is asked to reach: the unread bits sit at the top
+// of a 64-bit buffer.
+struct mpgL3Reader {
+  const uint8_t* base;
+  const uint8_t* ptr;
+  uint64_t buffer;
+  int count;
+
+  void start(const uint8_t* at) {
+    base = ptr = at;
+    buffer = 0;
+    count = 0;
+  }
+  // Tops the buffer up to 56-63 bits with one 8-byte load: the bytes
+  // past the counted ones are the stream's own next bits, so the next load
+  // ORs the same values over them.
+  void refill() {
+    uint64_t w;
+    std::memcpy(&w, ptr, 8);
+    w = __builtin_bswap64(w);
+    buffer |= w >> count;
+    ptr += (63 - count) >> 3;
+    count |= 56;
+  }
+  // The next n bits (n <= 32) without taking them.
+  uint32_t peek(int n) {
+    if (count < n) refill();
+    return n ? uint32_t(buffer >> (64 - n)) : 0;
+  }
+  void skip(int n) {
+    if (count < n) refill();
+    buffer = n < 64 ? buffer << n : 0;
+    count -= n;
+  }
+  uint32_t get(int n) {
+    const uint32_t v = peek(n);
+    skip(n);
+    return v;
+  }
+  // Bits taken since start().
+  int64_t position() const { return int64_t(ptr - base) * 8 - count; }
+};
+
+// |x|^(4/3) for x = 0..8206, computed as the decoder's power rule gives it.
+extern const float* const mpgPow43;
+// The 18- and 6-point transforms' cosines (one set per process).
+struct mpgImdctTables {
+  alignas(16) float longCos[18][20];  // [input k][output j], rows padded to whole vectors
+  float shortCos[6][6];
+};
+const mpgImdctTables& mpgL3InitImdct();
+
+// Stages.
+int mpgL3ScaleFactors1(mpgDecoder* d, mpgL3Reader& r, int gr, int ch);
+int mpgL3ScaleFactors2(mpgDecoder* d, mpgL3Reader& r, int gr, int ch);
+// Reads the Huffman data of a channel's granule into l3.huff and sets the
+// channel's nonzero bound; `end` is the bit position the data must not pass.
+void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& r, const mpgL3GranuleInfo& g, int64_t part3Bits, int ch);
+void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot);
+void mpgL3Stereo(mpgDecoder* d, int gr, int slot);
+void mpgL3Antialias(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot);
+// Transform of a channel's granule into the subband matrix (adding to it
+// and to channel 0's overlap when `add`); returns the subbands written.
+int mpgL3Hybrid(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, bool add);
+void mpgL3FreqInvert(mpgDecoder* d, int subbands);

@@ -1,0 +1,5 @@
+// The synthesis routines in 256-bit vectors (this file is built with -mavx2
+// and only run where the processor reports AVX2).
+#define MPG_SYNTH_NS mpgSynthAvx2
+#define MPG_SYNTH_LANES 8
+#include "sound/mpg_synth.h"

@@ -1,0 +1,282 @@
+// MP3 sounds: real .mp3 files on disk (encoded here with LAME), read
+// through the sound's fill in pieces and played through sndPlayFile on the
+// manual device at the file's own rate, so the mixer passes the PCM 1:1:
+// what arrives must equal the decoder's own output sample for sample.
+#include <gtest/gtest.h>
+
+#include "base/err.h"
+#include "mpeg_ref.h"
+#include "snd_fixture.h"
+#include "sound/mp3.h"
+
+using namespace sndtest;
+using namespace mpgtest;
+
+namespace {
+
+constexpr uint32_t kMp3Rate = 48000;
+
+// A 48 kHz stereo Layer III file of `seconds`.
+std::vector<uint8_t> makeMp3(double seconds, int kbps = 320) {
+  LameOptions o;
+  o.rate = int(kMp3Rate);
+  o.kbps = kbps;
+  const double cutoff = 0.4 * kMp3Rate;
+  return encodeLame(makeSignal(Signal::sweep, o.rate, 2, seconds, cutoff, 5), o, cutoff);
+}
+
+// What a play delivers: every frame the decoder gives, but a frame that
+// ends exactly at the end of the file.
+std::vector<uint8_t> expectedPcm(const std::vector<uint8_t>& file) {
+  mpgDecoder* d = new mpgDecoder{};
+  Decoded all = decodeOurs(d, file);
+  mpgFree(d);
+  delete d;
+  if (all.end == file.size()) all.bytes.resize(all.bytes.size() - all.lastBytes);
+  return all.bytes;
+}
+
+// mp3Open inside a TRY frame: null when it refuses the file.
+Mp3Sound* openMp3(const std::string& path) {
+  Mp3Sound* s = nullptr;
+  errTRY {
+    s = mp3Open(path.c_str());
+  }
+  errCATCH(e) {
+    errRESET();
+  }
+  return s;
+}
+
+// The sound system on a manual device at the files' rate, passes driven
+// by the test.
+class Mp3 : public SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    sndShutdown();
+    start(kMp3Rate, true);
+  }
+
+  Mp3Sound* open(const std::string& name) { return openMp3(path(name)); }
+  // Runs the device until channel n is free (bounded); the frames run.
+  uint64_t playOut(int n, uint64_t limit) {
+    uint64_t played = 0;
+    while (busy(n) && played < limit) {
+      run(1024, 1024);
+      played += 1024;
+    }
+    return played;
+  }
+};
+
+}  // namespace
+
+TEST_F(Mp3, FillServesWholeFramesAndKeepsTheRestAsLeftover) {
+  const auto file = makeMp3(1.0);
+  writeFile(path("a.mp3"), file);
+  const auto want = expectedPcm(file);
+  Mp3Sound* s = open("a.mp3");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->format.channels, 2);
+  EXPECT_EQ(s->format.rate, kMp3Rate);
+  EXPECT_EQ(s->format.bits, 16);
+  EXPECT_EQ(s->format.totalBytes, dsTOTAL_UNKNOWN);
+  EXPECT_EQ(s->format.bufferBytes, 32768u);
+
+  // 16384 bytes: three frames of 4608 and 2560 bytes of a fourth, whose
+  // other 2048 bytes wait; then requests smaller than the leftover, and of
+  // odd sizes, up to the end of the data.
+  std::vector<uint8_t> got(want.size() + 40000, 0xAA);
+  uint64_t pos = mp3Fill(s, got.data(), 0, 16384, 0);
+  EXPECT_EQ(pos, 16384u);
+  EXPECT_EQ(s->leftoverBytes, 2048u);
+  EXPECT_EQ(s->leftoverStart, 16384u);
+  pos = mp3Fill(s, got.data() + pos, pos, 1000, 0);
+  EXPECT_EQ(pos, 17384u);
+  EXPECT_EQ(s->leftoverBytes, 1048u);
+  const uint32_t sizes[] = {1048, 7, 4608, 9999, 123, 32768};
+  for (int i = 0; pos < want.size(); ++i) {
+    const uint32_t n = sizes[i % 6];
+    const uint64_t at = pos;
+    pos = mp3Fill(s, got.data() + at, at, n, 0);
+    if (pos == dsTOTAL_UNKNOWN) {
+      // The end: what the data could not fill is silence.
+      for (size_t k = want.size(); k < at + n; ++k) ASSERT_EQ(got[k], 0) << k;
+      break;
+    }
+    ASSERT_EQ(pos, at + n);
+  }
+  EXPECT_EQ(pos, dsTOTAL_UNKNOWN);
+  got.resize(want.size());
+  EXPECT_TRUE(got == want);
+  mp3Free(s);
+}
+
+TEST_F(Mp3, PlaysThroughSndPlayFileSampleExactTwice) {
+  const auto file = makeMp3(2.0);
+  writeFile(path("music.mp3"), file);
+  const auto want = expectedStereo(expectedPcm(file), 2, 16);
+  for (int round = 0; round < 2; ++round) {
+    sndPlayFile(path("music.mp3").c_str());
+    ASSERT_TRUE(busy(0)) << "round " << round;
+    DsChannelInfo ci;
+    dsChannelInfo(0, &ci);
+    EXPECT_EQ(ci.bufferBytes, 32768u);
+    EXPECT_FALSE(ci.flags & dsPLAY_STATIC);
+    const uint64_t played = playOut(0, 4 * kMp3Rate);
+    EXPECT_FALSE(busy(0));
+    EXPECT_GE(played, want.size() / 2);
+    auto out = dsDevice()->take_capture();
+    ASSERT_GE(out.size(), want.size());
+    // A play starts over at the first frame but keeps the decoder's filter
+    // history: the second play differs from the first only in its first
+    // frame's transient.
+    const size_t from = round == 0 ? 0 : 2 * 1152;
+    for (size_t i = from; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << "round " << round << " sample " << i;
+    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "after the end " << i;
+  }
+  EXPECT_EQ(sndStateView().cacheCount, 1);
+}
+
+TEST_F(Mp3, LoopingPlayRestartsAtTheFirstFrame) {
+  const auto file = makeMp3(0.7);
+  writeFile(path("loop.mp3"), file);
+  const auto once = expectedStereo(expectedPcm(file), 2, 16);
+  Mp3Sound* s = open("loop.mp3");
+  ASSERT_NE(s, nullptr);
+  const int n = mp3Play(s, 255, dsPLAY_LOOP, 0, 0, 0, 9);
+  ASSERT_EQ(n, 0);
+  run(3 * once.size() / 2 + 4096, 1024);
+  EXPECT_TRUE(busy(n));
+  auto out = dsDevice()->take_capture();
+  ASSERT_GE(out.size(), 3 * once.size());
+  for (int loop = 0; loop < 3; ++loop)
+    for (size_t i = 0; i < once.size(); ++i)
+      ASSERT_EQ(out[loop * once.size() + i], once[i]) << "loop " << loop << " sample " << i;
+  dsStopChannel(n);
+  mp3Free(s);
+}
+
+TEST_F(Mp3, ShortAndTruncatedFilesPlayWhatTheyHoldAndStop) {
+  // A file of a few frames fits in the first fill of the buffer; a file cut
+  // in the middle of a frame plays up to the cut.
+  auto full = makeMp3(1.0, 128);
+  const std::vector<uint8_t> shortFile(full.begin(), full.begin() + 2000);
+  const std::vector<uint8_t> cut(full.begin(), full.begin() + full.size() / 2 + 77);
+  for (const auto* file : {&shortFile, &cut}) {
+    writeFile(path("s.mp3"), *file);
+    Mp3Sound* s = open("s.mp3");
+    ASSERT_NE(s, nullptr);
+    const auto want = expectedStereo(expectedPcm(*file), 2, 16);
+    const int n = mp3Play(s, 255, 0, 0, 0, 0, 9);
+    ASSERT_EQ(n, 0);
+    playOut(n, 4 * kMp3Rate);
+    EXPECT_FALSE(busy(n));
+    auto out = dsDevice()->take_capture();
+    ASSERT_GE(out.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << i;
+    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "after the end " << i;
+    mp3Free(s);
+  }
+}
+
+TEST_F(Mp3, ASecondPlayOfTheSameSoundEndsTheFirst) {
+  // One decoding state per sound: the second play starts it over, and the
+  // first play, whose position no longer follows, ends instead of playing
+  // silence for ever.
+  writeFile(path("twice.mp3"), makeMp3(1.5));
+  Mp3Sound* s = open("twice.mp3");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(mp3Play(s, 255, 0, 0, 0, 0, 9), 0);
+  run(20000, 1024);
+  ASSERT_EQ(mp3Play(s, 255, 0, 0, 0, 0, 9), 1);
+  playOut(0, 2 * kMp3Rate);
+  EXPECT_FALSE(busy(0));
+  playOut(1, 4 * kMp3Rate);
+  EXPECT_FALSE(busy(1));
+  mp3Free(s);
+}
+
+TEST_F(Mp3, FilesThatAreNotMpegAudioAreRefused) {
+  errInitFiles();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* text;
+  };
+  std::vector<uint8_t> wave = sndtest::wave(1, 22050, 16, pattern(400, 1));
+  const Case cases[] = {
+      {"empty.mp3", {}, "MPEG decoder initialization failed !"},
+      {"text.mp3", std::vector<uint8_t>(6000, 'a'), "MPEG decoder initialization failed !"},
+      {"wave.mp3", wave, "MPEG decoder initialization failed !"},
+      // Layer code 0 at the first sync: refused, even with a good header later.
+      {"layer0.mp3", {0xFF, 0xF0, 0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00}, "MPEG decoder initialization failed !"},
+      {"missing.mp3", {}, "Can't open file"},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.name) != "missing.mp3") writeFile(path(c.name), c.bytes);
+    std::string text;
+    errTRY {
+      Mp3Sound* s = mp3Open(path(c.name).c_str());
+      mp3Free(s);
+      text = "opened";
+    }
+    errCATCH(e) {
+      text = errState().text ? errState().text : "";
+      if (text.empty()) text = "code " + std::to_string(e.code);
+      errRESET();
+    }
+    EXPECT_EQ(text.rfind(c.text, 0), 0u) << c.name << ": " << text;
+  }
+}
+
+// Several MP3 sounds decoded on the streaming thread while the GUI thread
+// opens, plays and stops others.
+class Mp3Thread : public ThreadedSoundTest {
+ protected:
+  void SetUp() override {
+    ThreadedSoundTest::SetUp();
+    startAt(kMp3Rate);
+    dsDevice()->set_capture(false);
+  }
+  Mp3Sound* open(const std::string& name) { return openMp3(path(name)); }
+};
+
+TEST_F(Mp3Thread, StreamsSeveralSoundsWhileTheGuiThreadPlaysOthers) {
+  for (int i = 0; i < 3; ++i) writeFile(path("s" + std::to_string(i) + ".mp3"), makeMp3(0.6 + 0.2 * i, 128 + 64 * i));
+  writeFile(path("click.wav"), wave(2, kMp3Rate, 16, pattern(4 * 800, 3)));
+  Mp3Sound* loop = open("s0.mp3");
+  ASSERT_NE(loop, nullptr);
+  const int looping = mp3Play(loop, 10, dsPLAY_LOOP, 0, 0, 9, 9);
+  ASSERT_EQ(looping, 9);
+  for (int i = 0; i < 3; ++i) sndPlayFile(path("s" + std::to_string(i) + ".mp3").c_str());
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(busy(c)) << c;
+  // The clock moves at about the real rate (480 frames per 10 ms), so the
+  // thread's passes keep up with the halves as they would with a device.
+  auto tick = [] {
+    dsDevice()->skip(480);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  for (int i = 0; i < 150; ++i) {
+    tick();
+    if (i % 10 == 0) sndPlayFile(path("click.wav").c_str());
+    if (i % 50 == 25) sndPlayFile(path("s1.mp3").c_str());
+  }
+  EXPECT_TRUE(waitFor([&] {
+    tick();
+    return !busy(0) && !busy(1) && !busy(2);
+  })) << [&] {
+    std::string text;
+    for (int c = 0; c < dsCHANNELS; ++c) {
+      DsChannelInfo ci;
+      dsChannelInfo(c, &ci);
+      text += std::to_string(c) + ": state " + std::to_string(ci.state) + " flags " + std::to_string(ci.flags) +
+              " end " + std::to_string(ci.endPosition) + " source " + std::to_string(ci.sourcePosition) + "\n";
+    }
+    return text;
+  }();
+  EXPECT_TRUE(busy(looping)) << "the looping play goes on";
+  dsStopChannel(looping);
+  mp3Free(loop);
+}

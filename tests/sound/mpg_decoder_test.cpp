@@ -1,0 +1,411 @@
+// The MPEG audio decoder's interface: headers, frame lengths and the sync
+// search, the set-up and its output options against the full-rate output,
+// the PCM conversion's worked values, and damaged or changing streams.
+#include <gtest/gtest.h>
+
+#include "mpeg_ref.h"
+#include "sound/mpg_internal.h"
+
+using namespace mpgtest;
+
+namespace {
+
+std::vector<uint8_t> header(uint8_t b1, uint8_t b2, uint8_t b3) { return {0xFF, b1, b2, b3}; }
+
+// A Layer III or Layer II stream of the signal, 1 s.
+std::vector<uint8_t> l3Stream(int rate, int channels, int kbps, Signal sig = Signal::sweep, uint32_t seed = 2) {
+  LameOptions o;
+  o.rate = rate, o.channels = channels, o.mode = channels == 1 ? MONO : JOINT_STEREO, o.kbps = kbps;
+  const double cutoff = 0.4 * rate;
+  return encodeLame(makeSignal(sig, rate, channels, 1.0, cutoff, seed), o, cutoff);
+}
+std::vector<uint8_t> l2Stream(int rate, int channels, int kbps) {
+  const auto pcm = makeSignal(Signal::transients, rate, channels, 1.0, 0.4 * rate, 4);
+  return encodeTwolame(pcm, rate, channels, channels == 1 ? TWOLAME_MONO : TWOLAME_STEREO, kbps);
+}
+
+struct Decoder {
+  mpgDecoder* d = new mpgDecoder{};
+  ~Decoder() {
+    mpgFree(d);
+    delete d;
+  }
+  Decoded run(const std::vector<uint8_t>& s, int reduction = 0, unsigned convert = 0, int32_t limit = 24000,
+              mpgEqualizer* eq = nullptr) {
+    return decodeOurs(d, s, reduction, convert, limit, eq);
+  }
+};
+
+// Channel c of interleaved 16-bit output.
+std::vector<int16_t> channelOf(const std::vector<int16_t>& v, int channels, int c) {
+  std::vector<int16_t> out;
+  for (size_t i = c; i < v.size(); i += channels) out.push_back(v[i]);
+  return out;
+}
+
+int maxDiff(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int m = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) m = std::max(m, std::abs(a[i] - b[i]));
+  return m;
+}
+
+// Sets `bits` bits at bit offset `at` (most significant first).
+void setBits(std::vector<uint8_t>& s, size_t at, int bits, uint32_t value) {
+  for (int i = 0; i < bits; ++i) {
+    const size_t b = at + size_t(i);
+    const uint8_t mask = uint8_t(0x80 >> (b % 8));
+    if (value >> (bits - 1 - i) & 1)
+      s[b / 8] |= mask;
+    else
+      s[b / 8] &= uint8_t(~mask);
+  }
+}
+
+// Offsets of the frames of a stream.
+std::vector<size_t> frameStarts(const std::vector<uint8_t>& s) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i + 4 <= s.size();) {
+    mpgHeader h;
+    const int32_t len = mpgParseHeader(s.data() + i, int32_t(s.size() - i), &h);
+    if (!len) break;
+    starts.push_back(i);
+    i += size_t(len + h.padding * (h.layer == 3 ? 4 : 1));
+  }
+  return starts;
+}
+
+}  // namespace
+
+TEST(MpgHeader, FrameLengthsAndBitRates) {
+  struct Case {
+    std::vector<uint8_t> h;
+    int32_t length, bitrate;
+  } cases[] = {
+      {header(0xFB, 0x90, 0x00), 417, 128000},  // MPEG-1 Layer III 128 kbit/s 44.1 kHz
+      {header(0xFB, 0x92, 0x00), 417, 128000},  // padded: the length leaves the slot out
+      {header(0xFD, 0xA4, 0x00), 576, 192000},  // MPEG-1 Layer II 192 kbit/s 48 kHz
+      {header(0xFF, 0x10, 0x00), 32, 32000},    // MPEG-1 Layer I 32 kbit/s 44.1 kHz
+      {header(0xF3, 0x80, 0x00), 208, 64000},   // MPEG-2 Layer III 64 kbit/s 22.05 kHz
+      {header(0xE3, 0x18, 0x00), 72, 8000},     // MPEG-2.5 Layer III 8 kbit/s 8 kHz
+      {header(0xFB, 0xF0, 0x00), 0, 0},         // bit-rate index 15
+      {header(0xFB, 0x9C, 0x00), 0, 0},         // sampling index 3
+      {header(0xF9, 0x90, 0x00), 0, 0},         // layer code 0
+  };
+  for (const auto& c : cases) {
+    mpgHeader h;
+    int32_t rate = -1;
+    EXPECT_EQ(mpgParseHeaderBitrate(c.h.data(), 4, &h, &rate), c.length) << int(c.h[1]) << " " << int(c.h[2]);
+    EXPECT_EQ(rate, c.bitrate);
+  }
+}
+
+TEST(MpgHeader, SyncSearchTakesOnlyTheFirstCandidate) {
+  std::vector<uint8_t> buf = {1, 2, 3, 4, 5, 0xFF, 0xF2, 0x90, 0xC0, 0};
+  mpgHeader h;
+  int32_t rate = 0, offset = -1;
+  EXPECT_EQ(mpgFindHeader(buf.data(), int32_t(buf.size()), &h, &rate, &offset), 72 * 80000 / 22050);
+  EXPECT_EQ(offset, 5);
+  EXPECT_EQ(h.syncKind, 1);
+  EXPECT_EQ(h.id, 0);
+  EXPECT_EQ(h.mode, 3);
+  // A first candidate with layer code 0 refuses the search even with a
+  // good header after it.
+  std::vector<uint8_t> bad = {0xFF, 0xF0, 0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00};
+  EXPECT_EQ(mpgFindHeader(bad.data(), int32_t(bad.size()), &h, &rate, &offset), 0);
+  // A sync in the last byte, and too few bytes for a header.
+  EXPECT_EQ(mpgFindHeader(bad.data(), 1, &h, &rate, &offset), 0);
+  EXPECT_EQ(mpgParseHeader(bad.data() + 4, 3, &h), 0);
+}
+
+TEST(MpgHeader, FreeFormatLengthFromTheNextConfirmedSync) {
+  // Free-format Layer III frames of 600 bytes; the first header's two bytes
+  // recur inside the first 24 bytes, which are never taken.
+  std::vector<uint8_t> s(600 * 8, 0x11);
+  for (size_t f = 0; f < 8; ++f) {
+    s[f * 600] = 0xFF, s[f * 600 + 1] = 0xFB, s[f * 600 + 2] = 0x00, s[f * 600 + 3] = 0x00;
+  }
+  s[10] = 0xFF, s[11] = 0xFB;
+  mpgHeader h;
+  int32_t rate = 0;
+  EXPECT_EQ(mpgParseHeaderBitrate(s.data(), int32_t(s.size()), &h, &rate), 600);
+  EXPECT_EQ(rate, 600 * 8 * 44100 / 1152);
+  EXPECT_EQ(mpgCountFrames(int32_t(s.size()) - 3, s.data(), 1, 600), 7);
+  // A frame start that breaks the chain gives minus the matches before it.
+  s[3 * 600 + 1] = 0xFA;
+  EXPECT_EQ(mpgCountFrames(int32_t(s.size()) - 3, s.data(), 1, 600), -2);
+  // No second sync: 0.
+  EXPECT_EQ(mpgParseHeader(s.data(), 599, &h), 0);
+
+  // Layer I: a padded first frame's length leaves out its 4-byte slot.
+  std::vector<uint8_t> l1(400 * 6, 0);
+  for (size_t p = 0, f = 0; f < 6; ++f) {
+    l1[p] = 0xFF, l1[p + 1] = 0xFF, l1[p + 2] = f == 0 ? 0x02 : 0x00, l1[p + 3] = 0x00;
+    p += f == 0 ? 404 : 400;
+  }
+  EXPECT_EQ(mpgParseHeader(l1.data(), int32_t(l1.size()), &h), 400);
+}
+
+TEST(MpgSetup, InformationAndRefusedStreams) {
+  struct Case {
+    std::vector<uint8_t> h;
+    int reduction;
+    unsigned convert;
+    int ok;
+    mpgInfo info;
+  } cases[] = {
+      {header(0xFB, 0x90, 0x00), 1, 0, 1, {2, 1152, 22050, 16, 417, 0}},   // 44.1 kHz stereo L3, half rate
+      {header(0xFB, 0x90, 0x00), 7, 8, 1, {2, 576, 11025, 8, 417, 0}},     // reduction 7 = 2, 8-bit
+      {header(0xFB, 0x90, 0x00), 0, 2, 1, {1, 1152, 44100, 16, 417, 0}},   // left channel alone
+      {header(0xFB, 0x90, 0xC0), 0, 0, 1, {1, 1152, 44100, 16, 417, 0}},   // single channel
+      {header(0xF3, 0x80, 0x00), 0, 1, 1, {1, 576, 22050, 16, 208, 0}},    // MPEG-2, mixed
+      {header(0xE3, 0x18, 0x00), 0, 0, 1, {2, 1152, 8000, 16, 72, 0}},     // MPEG-2.5
+      {header(0xFD, 0x80, 0x00), 0, 0, 1, {2, 2304, 44100, 16, 417, 0}},   // L2 stereo 128 kbit/s
+      {header(0xFF, 0x10, 0x00), 2, 0, 1, {2, 192, 11025, 16, 32, 0}},     // L1, quarter rate
+      {header(0xFD, 0xC4, 0xC0), 0, 0, 0, {}},  // L2 single channel 256 kbit/s: forbidden
+      {header(0xFD, 0x54, 0x00), 0, 0, 0, {}},  // L2 stereo 80 kbit/s: forbidden
+  };
+  Decoder dec;
+  for (const auto& c : cases) {
+    mpgHeader h;
+    const int32_t len = mpgParseHeader(c.h.data(), 4, &h);
+    mpgCreate(dec.d, 1);
+    EXPECT_EQ(mpgDecodeInit(dec.d, &h, len, c.reduction, 0, c.convert, 24000), c.ok) << int(c.h[1]);
+    if (!c.ok) continue;
+    mpgInfo info;
+    mpgGetInfo(dec.d, &info);
+    EXPECT_EQ(info.channels, c.info.channels);
+    EXPECT_EQ(info.samples, c.info.samples);
+    EXPECT_EQ(info.rate, c.info.rate);
+    EXPECT_EQ(info.bits, c.info.bits);
+    EXPECT_EQ(info.frameBytes, c.info.frameBytes);
+    EXPECT_EQ(info.reserved, 0);
+  }
+}
+
+TEST(MpgOutput, WorkedValuesOfTruncationAndClipping) {
+  const struct {
+    float sum;
+    int32_t pcm;
+  } sums[] = {{40000.7f, 32767}, {-40000.7f, -32768}, {1.9f, 1}, {-1.9f, -1}, {0.0f, 0}, {32767.9f, 32767}};
+  for (const auto& c : sums) EXPECT_EQ(mpgPcm16(c.sum), c.pcm) << c.sum;
+  const struct {
+    int32_t s16;
+    uint8_t u8;
+  } bytes[] = {{-1, 0x7F}, {255, 0x80}, {256, 0x81}, {-32768, 0x00}, {0, 0x80}, {32767, 0xFF}};
+  for (const auto& c : bytes) EXPECT_EQ(mpgPcm8(c.s16), c.u8) << c.s16;
+}
+
+TEST(MpgOutput, SelectionsEightBitAndReducedRatesAgainstTheFullRate) {
+  const std::vector<uint8_t> streams[] = {l3Stream(44100, 2, 160), l3Stream(22050, 2, 64), l2Stream(48000, 2, 256),
+                                          writeLayer1(Layer1Options{})};
+  for (const auto& s : streams) {
+    Decoder dec;
+    const auto full = asPcm16(dec.run(s).bytes);
+    const auto left = channelOf(full, 2, 0), right = channelOf(full, 2, 1);
+    // Left and right alone are the full output's channels; the mix is their mean.
+    EXPECT_EQ(asPcm16(dec.run(s, 0, mpgCHANNELS_LEFT).bytes), left);
+    EXPECT_EQ(asPcm16(dec.run(s, 0, mpgCHANNELS_RIGHT).bytes), right);
+    const auto mix = asPcm16(dec.run(s, 0, mpgCHANNELS_MIX).bytes);
+    std::vector<int16_t> mean(left.size());
+    bool clipped = false;
+    for (size_t i = 0; i < mean.size(); ++i) {
+      mean[i] = int16_t((left[i] + right[i]) / 2);
+      clipped |= std::abs(left[i]) >= 32767 || std::abs(right[i]) >= 32767;
+    }
+    if (!clipped) EXPECT_LE(maxDiff(mix, mean), 1);
+    // 8-bit output is the top byte of the 16-bit output, sign bit inverted.
+    for (unsigned sel : {mpgCHANNELS_BOTH, mpgCHANNELS_MIX, mpgCHANNELS_LEFT})
+      for (int r : {0, 2}) {
+        const auto s16 = asPcm16(dec.run(s, r, sel).bytes);
+        const auto s8 = dec.run(s, r, sel | mpgOUTPUT_8BIT).bytes;
+        ASSERT_EQ(s8.size(), s16.size());
+        for (size_t i = 0; i < s8.size(); ++i) ASSERT_EQ(s8[i], mpgPcm8(s16[i])) << i;
+      }
+    // Half and quarter rate: the full-rate output of the same subbands,
+    // every second or fourth sample.
+    for (int r : {1, 2}) {
+      const int subbands = r == 1 ? 15 : 8;
+      const int rate = dec.run(s).info.rate;
+      const int32_t limit = (subbands * rate - rate / 2 + 63) / 64;
+      const auto limited = asPcm16(dec.run(s, 0, 0, limit).bytes);
+      const auto reduced = asPcm16(dec.run(s, r, 0, 24000).bytes);
+      std::vector<int16_t> decimated;
+      for (size_t i = 0; i + 1 < limited.size(); i += size_t(2 << r)) {
+        decimated.push_back(limited[i]);
+        decimated.push_back(limited[i + 1]);
+      }
+      EXPECT_LE(maxDiff(reduced, decimated), 1) << "reduction " << r;
+    }
+  }
+}
+
+TEST(MpgOutput, EqualiserScalesTheSubbands) {
+  const std::vector<uint8_t> streams[] = {l3Stream(44100, 1, 128), l3Stream(16000, 2, 48),
+                                          encodeTwolame(makeSignal(Signal::sweep, 32000, 1, 1.0, 12800), 32000, 1,
+                                                        TWOLAME_MONO, 96)};
+  for (const auto& s : streams) {
+    Decoder dec;
+    const auto plain = asPcm16(dec.run(s).bytes);
+    mpgEqualizer eq{};
+    eq.enable = 1;
+    for (float& g : eq.gain) g = 0.5f;
+    eq.l3Offset = 0.0f;
+    const auto half = asPcm16(dec.run(s, 0, 0, 24000, &eq).bytes);
+    std::vector<int16_t> want(plain.size());
+    for (size_t i = 0; i < want.size(); ++i) want[i] = int16_t(plain[i] / 2);
+    EXPECT_LE(maxDiff(half, want), 1);
+    // Layer III: the gain offset moves the global gain (4 steps double it).
+    if ((s[1] >> 1 & 3) == 2) continue;  // Layer II
+    for (float& g : eq.gain) g = 1.0f;
+    eq.l3Offset = -4.0f;
+    EXPECT_LE(maxDiff(asPcm16(dec.run(s, 0, 0, 24000, &eq).bytes), want), 1);
+  }
+}
+
+TEST(MpgOutput, SilenceIsZeroOr0x80) {
+  const auto s = l3Stream(32000, 2, 96, Signal::silence);
+  Decoder dec;
+  for (const auto& b : {dec.run(s).bytes}) EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; }));
+  const auto b8 = dec.run(s, 1, mpgOUTPUT_8BIT).bytes;
+  EXPECT_FALSE(b8.empty());
+  EXPECT_TRUE(std::all_of(b8.begin(), b8.end(), [](uint8_t x) { return x == 0x80; }));
+}
+
+TEST(MpgStream, TwoInstancesDecodingAlternatelyKeepTheirOwnState) {
+  const auto a = l3Stream(22050, 2, 64, Signal::sweep, 1), b = l3Stream(16000, 1, 32, Signal::transients, 2);
+  Decoder da, db;
+  const auto wantA = da.run(a).bytes, wantB = db.run(b).bytes;
+  // Frame by frame in turn.
+  Decoder x, y;
+  mpgHeader h;
+  mpgCreate(x.d, 1), mpgCreate(y.d, 1);
+  ASSERT_TRUE(mpgDecodeInit(x.d, &h, mpgParseHeader(a.data(), 4096, &h), 0, 0, 0, 24000));
+  ASSERT_TRUE(mpgDecodeInit(y.d, &h, mpgParseHeader(b.data(), 4096, &h), 0, 0, 0, 24000));
+  std::vector<uint8_t> gotA, gotB;
+  size_t pa = 0, pb = 0;
+  uint8_t buf[mpgMAX_FRAME_OUTPUT];
+  for (bool more = true; more;) {
+    more = false;
+    for (auto [d, s, p, got] : {std::tuple{x.d, &a, &pa, &gotA}, std::tuple{y.d, &b, &pb, &gotB}}) {
+      if (*p >= s->size()) continue;
+      const auto r = mpgDecodeFrame(d, s->data() + *p, s->size() - *p, buf);
+      if (!r.consumed) {
+        *p = s->size();
+        continue;
+      }
+      *p += size_t(r.consumed);
+      got->insert(got->end(), buf, buf + r.produced);
+      more = true;
+    }
+  }
+  EXPECT_EQ(gotA, wantA);
+  EXPECT_EQ(gotB, wantB);
+}
+
+TEST(MpgStream, ChangesOfLayerRateOrChannelsEndTheStream) {
+  const auto l3 = l3Stream(44100, 2, 128);
+  const size_t frames = frameStarts(l3).size();
+  const std::vector<uint8_t> tails[] = {l2Stream(44100, 2, 192), l3Stream(48000, 2, 128), l3Stream(44100, 1, 128),
+                                        l3Stream(22050, 2, 64)};
+  for (const auto& tail : tails) {
+    auto s = l3;
+    s.insert(s.end(), tail.begin(), tail.end());
+    Decoder dec;
+    EXPECT_EQ(size_t(dec.run(s).frames), frames);
+  }
+}
+
+TEST(MpgStream, MissingReservoirDataGivesSilentFramesThenDecodes) {
+  const auto s = l3Stream(44100, 2, 96, Signal::noiseBursts);
+  const auto starts = frameStarts(s);
+  ASSERT_GT(starts.size(), 20u);
+  // Start in the middle: the first frames refer to main data never seen.
+  const std::vector<uint8_t> cut(s.begin() + long(starts[10]), s.end());
+  Decoder whole, part;
+  const auto all = asPcm16(whole.run(s).bytes);
+  const Decoded got = part.run(cut);
+  const auto pcm = asPcm16(got.bytes);
+  ASSERT_EQ(size_t(got.frames), starts.size() - 10);
+  EXPECT_TRUE(std::all_of(pcm.begin(), pcm.begin() + 2304, [](int16_t v) { return v == 0; }));
+  // Later frames decode as in the whole stream once the filter history
+  // has caught up.
+  const size_t from = 4 * 2304;
+  std::vector<int16_t> a(all.begin() + long(10 * 2304 + from), all.end()), b(pcm.begin() + long(from), pcm.end());
+  EXPECT_LE(maxDiff(a, b), 1);
+}
+
+TEST(MpgStream, DamagedSideInformationIsBoundedAndSilent) {
+  const auto s = l3Stream(44100, 2, 128, Signal::transients);
+  const auto starts = frameStarts(s);
+  Decoder ref;
+  const auto good = asPcm16(ref.run(s).bytes);
+  // Side information after a 4-byte header without CRC: main_data_begin 9,
+  // private 3, scfsi 8, then per granule and channel part2_3_length 12 and
+  // big_values 9.
+  const size_t side = 32 + 20;
+  struct Case {
+    const char* what;
+    size_t bit;
+    int bits;
+    uint32_t value;
+    bool refused;
+  } cases[] = {
+      {"big_values 289", side + 12, 9, 289, true},
+      {"part2_3_length past the main data", side, 12, 4095, false},
+      {"part2_3_length too short for its Huffman data", side, 12, 30, false},
+      {"main_data_begin before the stream", 32, 9, 511, false},
+  };
+  for (const auto& c : cases) {
+    auto bad = s;
+    setBits(bad, starts[5] * 8 + c.bit, c.bits, c.value);
+    Decoder dec;
+    const Decoded got = dec.run(bad);
+    const auto pcm = asPcm16(got.bytes);
+    if (c.refused) {
+      EXPECT_EQ(got.frames, 5) << c.what;
+      continue;
+    }
+    EXPECT_EQ(size_t(got.frames), starts.size()) << c.what;
+    // No noise: the damaged frame is quieter than the good stream's peak,
+    // and three frames later the output is the good one again.
+    int peak = 0, damaged = 0;
+    for (size_t i = 0; i < good.size(); ++i) peak = std::max(peak, std::abs(int(good[i])));
+    for (size_t i = 5 * 2304; i < 6 * 2304; ++i) damaged = std::max(damaged, std::abs(int(pcm[i])));
+    EXPECT_LE(damaged, peak) << c.what;
+    std::vector<int16_t> a(good.begin() + 9 * 2304, good.end()), b(pcm.begin() + 9 * 2304, pcm.end());
+    EXPECT_LE(maxDiff(a, b), 1) << c.what;
+  }
+}
+
+TEST(MpgStream, TruncatedStreamsStopAtTheirLastWholeFrame) {
+  for (const auto& s : {l3Stream(48000, 2, 320), l2Stream(32000, 1, 64), writeLayer1(Layer1Options{})}) {
+    const auto starts = frameStarts(s);
+    for (size_t k : {size_t(3), starts.size() / 2}) {
+      for (long extra : {1L, 3L, 40L}) {
+        // A copy of exactly the bytes kept, so a read past them is caught
+        // by the address sanitizer.
+        const std::vector<uint8_t> cut(s.begin(), s.begin() + long(starts[k]) + extra);
+        Decoder dec;
+        EXPECT_EQ(size_t(dec.run(cut).frames), k);
+      }
+    }
+  }
+}
+
+TEST(MpgOutput, EveryVectorWidthGivesTheSameSamples) {
+  const std::vector<uint8_t> streams[] = {l3Stream(48000, 2, 192, Signal::transients), l3Stream(11025, 1, 24),
+                                          l2Stream(44100, 2, 192), writeLayer1(Layer1Options{})};
+  const int widest = mpgSimdLevel();
+  for (const auto& s : streams)
+    for (int r : {0, 1, 2})
+      for (unsigned sel : {0u, 1u, 3u | 8u}) {  // both, mix, right in 8 bits
+        Decoder dec;
+        mpgSetSimdLevel(1);
+        const auto narrow = dec.run(s, r, sel).bytes;
+        mpgSetSimdLevel(2);
+        const auto wide = dec.run(s, r, sel).bytes;
+        EXPECT_EQ(narrow, wide) << "reduction " << r << " selection " << sel;
+      }
+  mpgSetSimdLevel(widest);
+}
