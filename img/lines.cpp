@@ -50,10 +50,6 @@ void draw_axis_line(Image& dst, const Rect& clip_rect, std::uint32_t colour, Poi
   put_run<N / 8>(lock.bits, Vertical ? lock.pitch : N / 8, n, colour, bits);
 }
 
-bool finite(const SegmentF& s) {
-  return std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) && std::isfinite(s.y1);
-}
-
 // Writes the pixels of a general line into a locked area: a pixel outside
 // the area, or whose pattern bit is clear, is left alone.
 template <int N>
@@ -115,7 +111,7 @@ void draw_line(Image& destination, const Rect& clip_rect, std::uint32_t colour, 
                std::uint32_t pattern) {
   Rect whole, clip;
   clip_rect.intersection(destination.get_rect(whole), clip);
-  if (clip.empty() || !finite(segment)) return;
+  if (clip.empty()) return;
   SegmentF c;
   if (!clip_segment_f(segment, float(clip.left), float(clip.top), float(clip.right), float(clip.bottom), c)) return;
   const double x0 = c.x0, y0 = c.y0, x1 = c.x1, y1 = c.y1;
@@ -132,8 +128,9 @@ void draw_line(Image& destination, const Rect& clip_rect, std::uint32_t colour, 
   Image::Lock lock(destination, &area, lock_read_write);
   if (!lock.bits) return;
   const bool along_x = std::abs(double(segment.x1) - segment.x0) >= std::abs(double(segment.y1) - segment.y0);
-  const double origin = std::floor(double(along_x ? segment.x0 : segment.y0));
-  const Plotter<N> plot{lock, area, colour, pattern, along_x, std::int64_t(std::fmod(origin, 32.0))};
+  const double first = std::floor(double(along_x ? segment.x0 : segment.y0));
+  const std::int64_t phase = std::isfinite(first) ? std::int64_t(std::fmod(first, 32.0)) : 0;
+  const Plotter<N> plot{lock, area, colour, pattern, along_x, phase};
   if (step_x)
     step_line(plot, x0, y0, x1, y1, t, false);
   else

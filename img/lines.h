@@ -6,9 +6,10 @@
 // the start along the line modulo 32 (taken 0 to 31, so the phase does not
 // depend on clipping or direction): 0xFFFFFFFF draws a solid line, 0
 // nothing. A general line counts its distance along its longer axis from
-// its first end point. Lines are clipped to the operation's rectangle (the
-// destination, cut to its clip rect by apply) and to the destination;
-// they neither blend nor look at a colour key.
+// its first end point (from 0 when that end is not finite). Lines are
+// clipped to the operation's rectangle (the destination, cut to its clip
+// rect by apply) and to the destination; they neither blend nor look at a
+// colour key.
 //
 // Dispatch: the destination's apply picks the line's visit for its format,
 // which applies the line's implementation for that format to the
@@ -94,8 +95,9 @@ void draw_vline(Image& destination, const Rect& clip, std::uint32_t colour, Poin
 // origin and advanced by the slope each step (the last step reaches the
 // column or row of the far end rounded up). Pixels that would leave the
 // clipping rect are not written; a clipped segment shorter than a pixel on
-// both axes writes its first pixel. End points that are not finite draw
-// nothing.
+// both axes writes its first pixel. End points that are not finite are
+// clipped like any other: the part the clipping finds, when there is one,
+// has finite ends and is drawn.
 template <int N>
 void draw_line(Image& destination, const Rect& clip, std::uint32_t colour, const SegmentF& segment,
                std::uint32_t pattern);

@@ -87,6 +87,7 @@ Pixels row_span(int y, std::initializer_list<std::pair<int, int>> spans) {
 }  // namespace
 
 TEST(Lines, DocumentedCases) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   const g::Rect ten{0, 0, 10, 10}, fifty{0, 0, 50, 10}, narrow{3, 0, 3, 10}, left0{0, 0, 20, 10};
   struct Case {
     const char* what;
@@ -122,7 +123,11 @@ TEST(Lines, DocumentedCases) {
       {"general lines count the pattern along x", line(0, 5, 40, 5, 0xF), &fifty, {}, row_span(5, {{0, 3}, {32, 35}})},
       {"from their first end", line(40, 5, 0, 5, 0xF), &fifty, {}, row_span(5, {{8, 11}, {40, 40}})},
       {"steep ones along y", line(2, 0, 3, 9, 0x5), &ten, {}, {{2, 0}, {2, 2}}},
-      {"not finite: nothing", line(0, 0, std::numeric_limits<float>::infinity(), 3), &ten, {}, {}},
+      {"an infinite end: the part the clipping finds", line(0, 0, kInf, 3), &ten, {}, row_span(0, {{0, 9}})},
+      {"through infinity upward and downward", line(3, -kInf, 3, kInf), &ten, {},
+       {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}, {3, 9}}},
+      {"an infinite first end counts the pattern from 0", line(3, kInf, 3, -kInf, 0x5), &ten, {}, {{3, 0}, {3, 2}}},
+      {"infinite ends along the row: no crossing found", line(-kInf, 5.5f, kInf, 5.5f), &ten, {}, {}},
       {"NaN: nothing", line(std::nanf(""), 0, 4, 4), &ten, {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(draw(c.line, 50, 10, c.rect, c.clip), c.want) << c.what;
@@ -297,7 +302,8 @@ TEST(Lines, ExtremeGeometryStaysInside) {
   std::mt19937 rng(406);
   const float specials[] = {0.0f, -0.0f, 1e-30f, 0.5f, 9.999999f, 10.0f, 1e7f, -1e7f, 3e9f, 1e30f, -1e30f,
                             std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-                            std::numeric_limits<float>::denorm_min()};
+                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
   auto pick = [&] { return rng() % 2 ? specials[rng() % std::size(specials)] : float(int(rng() % 30) - 10) + 0.25f * float(rng() % 4); };
   const g::Rect rect{2, 1, 9, 7};
   for (int i = 0; i < 3000; ++i) {
