@@ -266,6 +266,25 @@ TEST(Resize, RefusedSizesChangeNothing) {
   empty.create(0, 5, g::PelFmt(g::fmt_rgb888));
   EXPECT_THAT([&] { row.resize_from(empty, 2, 2, g::resample_nearest); }, throws("ImageRow::resize: the source has no pixels"));
   EXPECT_EQ(pixels(row), before);
+  // The nearest scalers (mode 0, and 8-bit pixels in every mode) and the
+  // formats without a scaler take targets wider or higher than 32767.
+  struct Wide {
+    int id, mode, w, h;
+  } wides[] = {{g::fmt_rgb565, 0, 40000, 1},  {g::fmt_rgb888, 0, 1, 32768}, {g::fmt_pel8, 1, 40000, 2},
+               {g::fmt_pel8, 4, 2, 33000},    {g::fmt_pel16, 1, 32768, 1},  {g::fmt_rgbx8888, 5, 1, 40000}};
+  for (const Wide& c : wides) {
+    g::ImageRow small;
+    random_row(small, c.id, 3, 2, rng);
+    g::ImageRow big;
+    big.resize_from(small, c.w, c.h, g::ResampleMode(c.mode));
+    const std::string what = "format " + std::to_string(c.id) + " mode " + std::to_string(c.mode);
+    ASSERT_EQ(big.width, c.w) << what;
+    ASSERT_EQ(big.height, c.h) << what;
+    if (c.mode == 0 || c.id == g::fmt_pel8) {
+      const img_test::FormatModel f{"pel", c.id, g::pel_bytes(c.id)};
+      EXPECT_EQ(pixels(big), resample_model::nearest_scale({small.bits, small.pitch, 3, 2, &f}, c.w, c.h)) << what;
+    }
+  }
   // An empty target is fine: nothing to write.
   row.resize(0, 3, g::resample_clamp);
   EXPECT_EQ(row.width, 0);
