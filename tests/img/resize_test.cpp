@@ -226,6 +226,36 @@ TEST(Resize, PalettesAndFormatsWithoutScalers) {
   EXPECT_EQ(indexed.width, 4);
   EXPECT_EQ(pixels(indexed), (std::vector<std::uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(indexed.key_flag, 1);
+  // The same for 8-bit pixels without a palette, Pel16 and Pel32, in any mode.
+  for (int id : {g::fmt_pel8, g::fmt_pel16, g::fmt_pel32})
+    for (int mode : {0, 1, 4}) {
+      g::ImageRow row;
+      random_row(row, id, 3, 2, rng);
+      row.set_colour_key(1);
+      const std::uint8_t* bits = row.bits;
+      const std::vector<std::uint32_t> before = pixels(row);
+      EXPECT_THAT([&] { row.resize(5, 1, g::ResampleMode(mode)); }, throws("NOT IMPLEMENTED")) << id;
+      EXPECT_EQ(row.bits, bits);
+      EXPECT_EQ(row.width, 3);
+      EXPECT_EQ(pixels(row), before);
+      EXPECT_EQ(row.key_flag, 1);
+    }
+  // From another image no copy is filled: the keyed 8-bit source resizes by
+  // nearest pixels, and the result has no key; a same-size copy is refused
+  // after this image took the new size, without a key.
+  {
+    g::ImageRow out;
+    out.resize_from(indexed, 2, 1, g::resample_clamp);
+    EXPECT_EQ(pixels(out), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(out.key_flag, 0);
+    g::ImageRow same;
+    same.create(1, 1, g::PelFmt(g::fmt_rgb888));
+    same.set_colour_key(0);
+    EXPECT_THAT([&] { same.resize_from(indexed, 4, 1, g::resample_clamp); }, throws("NOT IMPLEMENTED"));
+    EXPECT_EQ(same.width, 4);
+    EXPECT_EQ(same.format.id, g::fmt_pel8);
+    EXPECT_EQ(same.key_flag, 0);
+  }
   // Pel16, Pel32 in any mode and mode 5 on a colour image: the new size,
   // no scaler.
   for (int id : {g::fmt_pel16, g::fmt_pel32, g::fmt_rgb888})
