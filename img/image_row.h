@@ -32,9 +32,10 @@ class ImageRow : public Image {
   // no colour key; a keyed source's key pixels are left out of the averages,
   // and a pixel whose samples were all key pixels holds the key value. A
   // source of the same size is copied exactly and its key carried over.
-  // Throws orvik::Exception, changing nothing, for a negative size, a side
-  // above 32767 on either image, or an empty source for a target with
-  // pixels; "NOT IMPLEMENTED" for a keyed source whose format cannot be
+  // Throws orvik::Exception, changing nothing, for a negative size, a
+  // source side above 32767, a target side above 32767 in an averaging mode
+  // (1 to 4) of a format with channels, or an empty source for a target
+  // with pixels; "NOT IMPLEMENTED" for a keyed source whose format cannot be
   // filled (8-bit, Pel16, Pel32).
   void resize_from(Image& source, std::int32_t width, std::int32_t height, ResampleMode mode);
 

@@ -25,4 +25,10 @@ void resample_unkeyed(const Image::Lock& target, const Image::Lock& source, std:
 // byte set, so that only opaque pixels of the key's colour count as key.
 std::uint32_t scaler_key(ResampleMode mode, PelFmtId format, std::uint32_t key);
 
+// Whether the dispatch runs an area-average scaler for mode and format:
+// modes 1 to 4 on the formats with channels (ids 1 to 8).
+constexpr bool runs_area_average(ResampleMode mode, PelFmtId format) {
+  return mode >= resample_clamp && mode <= resample_wrap_xy && format >= fmt_rgb888 && format <= fmt_rgba4444;
+}
+
 }  // namespace orvik::g

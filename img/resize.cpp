@@ -53,7 +53,10 @@ void ImageRow::resize_from(Image& source, std::int32_t w, std::int32_t h, Resamp
     blit(0, 0, source, nullptr);
     return;
   }
-  if (w > area::max_side || h > area::max_side) throw_bad_size("ImageRow::resize", w, h);
+  // The area averages address target pixels by 16-bit indices; the nearest
+  // scalers take targets of any size.
+  if (runs_area_average(mode, source.format.id) && (w > area::max_side || h > area::max_side))
+    throw_bad_size("ImageRow::resize", w, h);
   if (source.width > area::max_side || source.height > area::max_side)
     throw_bad_size("ImageRow::resize: source", source.width, source.height);
   if (w > 0 && h > 0 && (source.width <= 0 || source.height <= 0))

@@ -226,6 +226,36 @@ TEST(Resize, PalettesAndFormatsWithoutScalers) {
   EXPECT_EQ(indexed.width, 4);
   EXPECT_EQ(pixels(indexed), (std::vector<std::uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(indexed.key_flag, 1);
+  // The same for 8-bit pixels without a palette, Pel16 and Pel32, in any mode.
+  for (int id : {g::fmt_pel8, g::fmt_pel16, g::fmt_pel32})
+    for (int mode : {0, 1, 4}) {
+      g::ImageRow row;
+      random_row(row, id, 3, 2, rng);
+      row.set_colour_key(1);
+      const std::uint8_t* bits = row.bits;
+      const std::vector<std::uint32_t> before = pixels(row);
+      EXPECT_THAT([&] { row.resize(5, 1, g::ResampleMode(mode)); }, throws("NOT IMPLEMENTED")) << id;
+      EXPECT_EQ(row.bits, bits);
+      EXPECT_EQ(row.width, 3);
+      EXPECT_EQ(pixels(row), before);
+      EXPECT_EQ(row.key_flag, 1);
+    }
+  // From another image no copy is filled: the keyed 8-bit source resizes by
+  // nearest pixels, and the result has no key; a same-size copy is refused
+  // after this image took the new size, without a key.
+  {
+    g::ImageRow out;
+    out.resize_from(indexed, 2, 1, g::resample_clamp);
+    EXPECT_EQ(pixels(out), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(out.key_flag, 0);
+    g::ImageRow same;
+    same.create(1, 1, g::PelFmt(g::fmt_rgb888));
+    same.set_colour_key(0);
+    EXPECT_THAT([&] { same.resize_from(indexed, 4, 1, g::resample_clamp); }, throws("NOT IMPLEMENTED"));
+    EXPECT_EQ(same.width, 4);
+    EXPECT_EQ(same.format.id, g::fmt_pel8);
+    EXPECT_EQ(same.key_flag, 0);
+  }
   // Pel16, Pel32 in any mode and mode 5 on a colour image: the new size,
   // no scaler.
   for (int id : {g::fmt_pel16, g::fmt_pel32, g::fmt_rgb888})
@@ -266,6 +296,25 @@ TEST(Resize, RefusedSizesChangeNothing) {
   empty.create(0, 5, g::PelFmt(g::fmt_rgb888));
   EXPECT_THAT([&] { row.resize_from(empty, 2, 2, g::resample_nearest); }, throws("ImageRow::resize: the source has no pixels"));
   EXPECT_EQ(pixels(row), before);
+  // The nearest scalers (mode 0, and 8-bit pixels in every mode) and the
+  // formats without a scaler take targets wider or higher than 32767.
+  struct Wide {
+    int id, mode, w, h;
+  } wides[] = {{g::fmt_rgb565, 0, 40000, 1},  {g::fmt_rgb888, 0, 1, 32768}, {g::fmt_pel8, 1, 40000, 2},
+               {g::fmt_pel8, 4, 2, 33000},    {g::fmt_pel16, 1, 32768, 1},  {g::fmt_rgbx8888, 5, 1, 40000}};
+  for (const Wide& c : wides) {
+    g::ImageRow small;
+    random_row(small, c.id, 3, 2, rng);
+    g::ImageRow big;
+    big.resize_from(small, c.w, c.h, g::ResampleMode(c.mode));
+    const std::string what = "format " + std::to_string(c.id) + " mode " + std::to_string(c.mode);
+    ASSERT_EQ(big.width, c.w) << what;
+    ASSERT_EQ(big.height, c.h) << what;
+    if (c.mode == 0 || c.id == g::fmt_pel8) {
+      const img_test::FormatModel f{"pel", c.id, g::pel_bytes(c.id)};
+      EXPECT_EQ(pixels(big), resample_model::nearest_scale({small.bits, small.pitch, 3, 2, &f}, c.w, c.h)) << what;
+    }
+  }
   // An empty target is fine: nothing to write.
   row.resize(0, 3, g::resample_clamp);
   EXPECT_EQ(row.width, 0);
