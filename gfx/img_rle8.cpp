@@ -122,7 +122,7 @@ int imgRle8CTy::RowBytes(int row) const {
   return bytes > 0 ? int(bytes) : 0;
 }
 
-void imgRle8CTy::FindKeyBounds(const uint8_t* pels, int pitch, int w, int h, int key, imgRect* box) {
+void imgRle8CTy::FindKeyBounds(const uint8_t* pels, int pitch, int w, int h, uint8_t key, imgRect* box) {
   *box = {0, 0, 0, 0};
   int left = w, right = -1, top = -1, bottom = -1;
   for (int y = 0; y < h; ++y) {
@@ -171,7 +171,7 @@ void imgRle8CTy::Unlock() {
     imgRect box = {0, 0, width, height};
     int key = rle8NO_KEY;
     if (hasColorKey) {
-      FindKeyBounds(decodeBuffer, width, width, height, int(keyPel & 0xFF), &box);
+      FindKeyBounds(decodeBuffer, width, width, height, uint8_t(keyPel & 0xFF), &box);
       key = int(keyPel);
     } else {
       keyPel = rle8NO_KEY;

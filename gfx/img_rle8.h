@@ -102,9 +102,9 @@ class imgRle8CTy : public imgCTy {
 
   // Bytes of row i's code: 0 for an empty row or a row outside the box.
   int RowBytes(int row) const;
-  // The box of the pels other than `key` in a block of pels; {0, 0, 0, 0}
-  // when there is none.
-  static void FindKeyBounds(const uint8_t* pels, int pitch, int width, int height, int key, imgRect* box);
+  // The box of the pels other than the key byte in a block of pels;
+  // {0, 0, 0, 0} when there is none.
+  static void FindKeyBounds(const uint8_t* pels, int pitch, int width, int height, uint8_t key, imgRect* box);
 
   // The row dispatchers, defined by the blitter (blit/rle8_dispatch.cpp):
   // with the target locked and without palette, they pick the one row

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/mem.h"
@@ -184,6 +185,9 @@ TEST(Rle8Code, FindKeyBounds) {
     EXPECT_EQ(box.w, c.box.w);
     EXPECT_EQ(box.h, c.box.h);
   }
+  // The key is a byte (the encoder's key is an int).
+  static_assert(std::is_same_v<decltype(&imgRle8CTy::FindKeyBounds),
+                               void (*)(const uint8_t*, int, int, int, uint8_t, imgRect*)>);
 }
 
 // ---- the image ---------------------------------------------------------------
@@ -367,7 +371,7 @@ TEST(ImgRle8, RandomPicturesRoundTrip) {
       CodeRle8(img, s.w, s.h, pels, pal, key);
       ASSERT_EQ(DecodedRle8(img), pels);
       imgRect box;
-      if (key >= 0) imgRle8CTy::FindKeyBounds(pels.data(), s.w, s.w, s.h, key, &box);
+      if (key >= 0) imgRle8CTy::FindKeyBounds(pels.data(), s.w, s.w, s.h, uint8_t(key), &box);
       else box = {0, 0, s.w, s.h};
       EXPECT_EQ(img.boxX, box.x);
       EXPECT_EQ(img.boxY, box.y);
