@@ -209,6 +209,84 @@ TEST(MpgSetup, InformationAndRefusedStreams) {
   }
 }
 
+TEST(MpgSetup, DecodedSubbandsEntriesAndLineLimits) {
+  // S = (F / 2 + 64 x limit) / F (limit at least 1000 Hz), capped at 31, 15
+  // or 8 by the reduction; Layers I and II decode S subbands of each
+  // channel (Layer II at most its table's subbands: 27 for Table 3-B.2a, 12
+  // for 3-B.2d, 30 for the lower frequencies); Layer III keeps the lines
+  // below L = min(B + 8, 18 x S), long bands below min(B, L) and short
+  // bands below min(3 x B', L).
+  struct Case {
+    std::vector<uint8_t> h;
+    int reduction;
+    int32_t limit;
+    int subbands;
+    int entries, decodeLimit;             // Layers I and II
+    int lineLimit, longLimit, shortLimit;  // Layer III
+  } cases[] = {
+      // MPEG-1 Layer III, 44.1 kHz: (22050 + 64000) / 44100 = 1; 35 -> 31, 15, 8.
+      {header(0xFB, 0x90, 0x00), 0, 0, 1, 0, 0, 18, 18, 18},
+      {header(0xFB, 0x90, 0x00), 0, 24000, 31, 0, 0, 558, 558, 558},
+      {header(0xFB, 0x90, 0x00), 1, 24000, 15, 0, 0, 270, 270, 270},
+      {header(0xFB, 0x90, 0x00), 2, 24000, 8, 0, 0, 144, 144, 144},
+      // MPEG-2 Layer III 22.05 kHz (B 522, B' 174) and 24 kHz (B 540, B' 180).
+      {header(0xF3, 0x80, 0x00), 0, 24000, 31, 0, 0, 530, 522, 522},
+      {header(0xF3, 0x84, 0x00), 0, 24000, 31, 0, 0, 548, 540, 540},
+      // MPEG-2.5 Layer III 8 kHz: (4000 + 1536000) / 8000 = 192 -> 31; B 574, B' 166.
+      {header(0xE3, 0x18, 0x00), 0, 24000, 31, 0, 0, 558, 558, 498},
+      // Layer II: stereo 128 kbit/s 44.1 kHz (3-B.2a), single channel 64 kbit/s
+      // 48 kHz (3-B.2a), stereo 64 kbit/s 32 kHz (3-B.2d), MPEG-2 stereo.
+      {header(0xFD, 0x80, 0x00), 0, 24000, 31, 54, 54, 0, 0, 0},
+      {header(0xFD, 0x80, 0x00), 2, 24000, 8, 54, 16, 0, 0, 0},
+      {header(0xFD, 0x44, 0xC0), 0, 24000, 31, 27, 27, 0, 0, 0},
+      {header(0xFD, 0x48, 0x00), 0, 24000, 31, 24, 24, 0, 0, 0},
+      {header(0xF5, 0x80, 0x00), 0, 24000, 31, 60, 60, 0, 0, 0},
+      // Layer I, stereo at the lowest limit and single channel.
+      {header(0xFF, 0x10, 0x00), 0, 0, 1, 64, 2, 0, 0, 0},
+      {header(0xFF, 0x10, 0xC0), 0, 24000, 31, 32, 31, 0, 0, 0},
+  };
+  Decoder dec;
+  for (const auto& c : cases) {
+    mpgHeader h;
+    const int32_t len = mpgParseHeader(c.h.data(), 4, &h);
+    mpgCreate(dec.d, 1);
+    ASSERT_EQ(mpgDecodeInit(dec.d, &h, len, c.reduction, 0, 0, c.limit), 1) << int(c.h[1]) << " " << int(c.h[2]);
+    const std::string what = std::to_string(c.h[1]) + " " + std::to_string(c.h[2]) + " r" +
+                             std::to_string(c.reduction) + " " + std::to_string(c.limit);
+    EXPECT_EQ(dec.d->subbands, c.subbands) << what;
+    if (h.layer == 1) {
+      EXPECT_EQ(dec.d->l3.lineLimit, c.lineLimit) << what;
+      EXPECT_EQ(dec.d->l3.longLimit, c.longLimit) << what;
+      EXPECT_EQ(dec.d->l3.shortLimit, c.shortLimit) << what;
+    } else {
+      EXPECT_EQ(dec.d->l12.entries, c.entries) << what;
+      EXPECT_EQ(dec.d->l12.decodeLimit, c.decodeLimit) << what;
+    }
+  }
+}
+
+TEST(MpgSetup, CreateGivesTheEqualiserItsDefaults) {
+  // Off, 32 gains of 1.0 and a Layer III offset of 1.0; creating again
+  // without the flag keeps the record as it is.
+  Decoder dec;
+  mpgCreate(dec.d, 1);
+  mpgEqualizer* eq = mpgGetEqualizer(dec.d);
+  ASSERT_NE(eq, nullptr);
+  EXPECT_EQ(eq->enable, 0);
+  for (float g : eq->gain) EXPECT_EQ(g, 1.0f);
+  EXPECT_EQ(eq->l3Offset, 1.0f);
+  eq->enable = 1;
+  eq->gain[3] = 0.25f;
+  mpgCreate(dec.d, 0);
+  EXPECT_EQ(mpgGetEqualizer(dec.d), eq);
+  EXPECT_EQ(eq->enable, 1);
+  EXPECT_EQ(eq->gain[3], 0.25f);
+  mpgFree(dec.d);
+  EXPECT_EQ(mpgGetEqualizer(dec.d), nullptr);
+  mpgCreate(dec.d, 0);
+  EXPECT_EQ(mpgGetEqualizer(dec.d), nullptr);
+}
+
 TEST(MpgOutput, WorkedValuesOfTruncationAndClipping) {
   const struct {
     float sum;
