@@ -86,7 +86,7 @@ int32_t mpgParseHeader(const uint8_t* data, int32_t length, mpgHeader* header);
 int32_t mpgFreeFormatBytes(const uint8_t* data, int32_t length);
 // Follows frames of `frameLength` (+ `slot` x their padding bit) from the
 // start of `data` while they start with the same two bytes, reading no
-// byte past limit + 1: the count of frame starts up to the limit, or minus
+// byte past limit + 2: the count of frame starts up to the limit, or minus
 // the count of matches before the first mismatch; 0 when the first
 // predicted start is already past the limit.
 int32_t mpgCountFrames(int32_t limit, const uint8_t* data, int32_t slot, int32_t frameLength);
@@ -102,11 +102,14 @@ int mpgDecodeInit(mpgDecoder* decoder, const mpgHeader* header, int32_t frameByt
 void mpgGetInfo(const mpgDecoder* decoder, mpgInfo* info);
 // Decodes the frame at `frame` (its header first) from the `available`
 // bytes that can be read there; writes at most mpgMAX_FRAME_OUTPUT bytes.
-// A frame that does not fit in `available`, that is not the set-up's
-// layer, version, rate or channel count, or that the layer refuses gives
-// {0, 0}; the decoder stays usable.
+// Every frame is read with the set-up's layer, tables, channel count and
+// output; Layers I and II consume the set-up's frame bytes plus the
+// frame's padding, Layer III the length of the frame's own bit rate. A
+// frame that does not fit in `available`, whose sync the layer does not
+// take, or that the layer refuses gives {0, 0}; the decoder stays usable.
 mpgFrameResult mpgDecodeFrame(mpgDecoder* decoder, const uint8_t* frame, size_t available, uint8_t* out);
-// Releases the equaliser; the record itself belongs to the caller.
+// Releases the equaliser (nothing else: the set-up stays and frames still
+// decode, unequalised); the record itself belongs to the caller.
 void mpgFree(mpgDecoder* decoder);
 // The equaliser record, or null.
 mpgEqualizer* mpgGetEqualizer(mpgDecoder* decoder);

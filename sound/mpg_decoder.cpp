@@ -25,7 +25,6 @@ void mpgFree(mpgDecoder* d) {
   if (!d) return;
   std::free(d->equalizer);
   d->equalizer = nullptr;
-  d->ready = 0;
 }
 
 mpgEqualizer* mpgGetEqualizer(mpgDecoder* d) { return d ? d->equalizer : nullptr; }
@@ -88,16 +87,10 @@ int mpgDecodeInit(mpgDecoder* d, const mpgHeader* h, int32_t frameBytes, int red
 
 mpgFrameResult mpgDecodeFrame(mpgDecoder* d, const uint8_t* frame, size_t available, uint8_t* out) {
   if (!d || !d->ready || !frame || !out || available < 4) return {0, 0};
-  // Every frame must belong to the stream that was set up: another layer,
-  // version, rate or channel count would be read with the wrong tables.
-  mpgHeader h;
-  if (!mpgHeaderFields(frame, &h)) return {0, 0};
-  const mpgHeader& s = d->setup;
-  if (h.layer != s.layer || h.id != s.id || h.samplingIndex != s.samplingIndex || h.syncKind != s.syncKind ||
-      (h.mode == 3) != (s.mode == 3))
-    return {0, 0};
-  // Near the end of the input the frame is read from a zero-padded copy, so
-  // that no bit reader passes the input.
+  // The frame routine of the set-up reads every frame as a frame of the
+  // stream that was set up (its layer, version, rate and channel count);
+  // it checks only the sync. Near the end of the input the frame is read
+  // from a zero-padded copy, so that no bit reader passes the input.
   if (available < size_t(mpgL12_MAX_READ) + 8) {
     std::memcpy(d->tail, frame, available);
     std::memset(d->tail + available, 0, sizeof d->tail - available);

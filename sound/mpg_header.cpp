@@ -95,10 +95,13 @@ int32_t mpgParseHeaderBitrate(const uint8_t* data, int32_t length, mpgHeader* h,
   *bitrate = 0;
   const int32_t bytes = mpgParseHeader(data, length, h);
   if (bytes == 0) return 0;
+  // Free format: from the length and the samples per frame, at the real
+  // frequency for Layer III and the table frequency for Layers I and II
+  // (which take the MPEG-2 frequencies under the MPEG-2.5 sync).
   if (h->bitrateIndex != 0)
     *bitrate = mpgBitrates[h->id ? 0 : 1][h->layer][h->bitrateIndex] * 1000;
   else
-    *bitrate = int32_t(int64_t(bytes) * 8 * mpgSampleRate(*h) / frameSamples(*h));
+    *bitrate = int32_t(int64_t(bytes) * 8 * (h->layer == 1 ? mpgSampleRate(*h) : tableRate(*h)) / frameSamples(*h));
   return bytes;
 }
 

@@ -146,6 +146,31 @@ TEST(MpgHeader, FreeFormatLengthFromTheNextConfirmedSync) {
   EXPECT_EQ(mpgParseHeader(l1.data(), int32_t(l1.size()), &h), 400);
 }
 
+TEST(MpgHeader, FreeFormatBitRatesUnderTheMpeg25Sync) {
+  // length x 8 x F / N: Layer III takes the real MPEG-2.5 frequency, Layers
+  // I and II the MPEG-2 frequency of the table (index 0: 22050 Hz).
+  const struct {
+    uint8_t b1;
+    int32_t length, bitrate;
+  } cases[] = {
+      {0xE3, 300, 45937},   // Layer III: 300 x 8 x 11025 / 576
+      {0xE5, 500, 76562},   // Layer II: 500 x 8 x 22050 / 1152
+      {0xE7, 400, 183750},  // Layer I: 400 x 8 x 22050 / 384
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> s(size_t(c.length) * 8, 0x11);
+    for (size_t f = 0; f < 8; ++f) {
+      uint8_t* p = &s[f * size_t(c.length)];
+      p[0] = 0xFF, p[1] = c.b1, p[2] = 0x00, p[3] = 0x00;
+    }
+    mpgHeader h;
+    int32_t rate = 0;
+    EXPECT_EQ(mpgParseHeaderBitrate(s.data(), int32_t(s.size()), &h, &rate), c.length) << int(c.b1);
+    EXPECT_EQ(h.syncKind, 2);
+    EXPECT_EQ(rate, c.bitrate) << int(c.b1);
+  }
+}
+
 TEST(MpgSetup, InformationAndRefusedStreams) {
   struct Case {
     std::vector<uint8_t> h;
@@ -160,6 +185,7 @@ TEST(MpgSetup, InformationAndRefusedStreams) {
       {header(0xFB, 0x90, 0xC0), 0, 0, 1, {1, 1152, 44100, 16, 417, 0}},   // single channel
       {header(0xF3, 0x80, 0x00), 0, 1, 1, {1, 576, 22050, 16, 208, 0}},    // MPEG-2, mixed
       {header(0xE3, 0x18, 0x00), 0, 0, 1, {2, 1152, 8000, 16, 72, 0}},     // MPEG-2.5
+      {header(0xE5, 0x80, 0x00), 0, 0, 1, {2, 2304, 22050, 16, 417, 0}},   // L2 under the MPEG-2.5 sync: MPEG-2 rate
       {header(0xFD, 0x80, 0x00), 0, 0, 1, {2, 2304, 44100, 16, 417, 0}},   // L2 stereo 128 kbit/s
       {header(0xFF, 0x10, 0x00), 2, 0, 1, {2, 192, 11025, 16, 32, 0}},     // L1, quarter rate
       {header(0xFD, 0xC4, 0xC0), 0, 0, 0, {}},  // L2 single channel 256 kbit/s: forbidden
@@ -181,6 +207,84 @@ TEST(MpgSetup, InformationAndRefusedStreams) {
     EXPECT_EQ(info.frameBytes, c.info.frameBytes);
     EXPECT_EQ(info.reserved, 0);
   }
+}
+
+TEST(MpgSetup, DecodedSubbandsEntriesAndLineLimits) {
+  // S = (F / 2 + 64 x limit) / F (limit at least 1000 Hz), capped at 31, 15
+  // or 8 by the reduction; Layers I and II decode S subbands of each
+  // channel (Layer II at most its table's subbands: 27 for Table 3-B.2a, 12
+  // for 3-B.2d, 30 for the lower frequencies); Layer III keeps the lines
+  // below L = min(B + 8, 18 x S), long bands below min(B, L) and short
+  // bands below min(3 x B', L).
+  struct Case {
+    std::vector<uint8_t> h;
+    int reduction;
+    int32_t limit;
+    int subbands;
+    int entries, decodeLimit;             // Layers I and II
+    int lineLimit, longLimit, shortLimit;  // Layer III
+  } cases[] = {
+      // MPEG-1 Layer III, 44.1 kHz: (22050 + 64000) / 44100 = 1; 35 -> 31, 15, 8.
+      {header(0xFB, 0x90, 0x00), 0, 0, 1, 0, 0, 18, 18, 18},
+      {header(0xFB, 0x90, 0x00), 0, 24000, 31, 0, 0, 558, 558, 558},
+      {header(0xFB, 0x90, 0x00), 1, 24000, 15, 0, 0, 270, 270, 270},
+      {header(0xFB, 0x90, 0x00), 2, 24000, 8, 0, 0, 144, 144, 144},
+      // MPEG-2 Layer III 22.05 kHz (B 522, B' 174) and 24 kHz (B 540, B' 180).
+      {header(0xF3, 0x80, 0x00), 0, 24000, 31, 0, 0, 530, 522, 522},
+      {header(0xF3, 0x84, 0x00), 0, 24000, 31, 0, 0, 548, 540, 540},
+      // MPEG-2.5 Layer III 8 kHz: (4000 + 1536000) / 8000 = 192 -> 31; B 574, B' 166.
+      {header(0xE3, 0x18, 0x00), 0, 24000, 31, 0, 0, 558, 558, 498},
+      // Layer II: stereo 128 kbit/s 44.1 kHz (3-B.2a), single channel 64 kbit/s
+      // 48 kHz (3-B.2a), stereo 64 kbit/s 32 kHz (3-B.2d), MPEG-2 stereo.
+      {header(0xFD, 0x80, 0x00), 0, 24000, 31, 54, 54, 0, 0, 0},
+      {header(0xFD, 0x80, 0x00), 2, 24000, 8, 54, 16, 0, 0, 0},
+      {header(0xFD, 0x44, 0xC0), 0, 24000, 31, 27, 27, 0, 0, 0},
+      {header(0xFD, 0x48, 0x00), 0, 24000, 31, 24, 24, 0, 0, 0},
+      {header(0xF5, 0x80, 0x00), 0, 24000, 31, 60, 60, 0, 0, 0},
+      // Layer I, stereo at the lowest limit and single channel.
+      {header(0xFF, 0x10, 0x00), 0, 0, 1, 64, 2, 0, 0, 0},
+      {header(0xFF, 0x10, 0xC0), 0, 24000, 31, 32, 31, 0, 0, 0},
+  };
+  Decoder dec;
+  for (const auto& c : cases) {
+    mpgHeader h;
+    const int32_t len = mpgParseHeader(c.h.data(), 4, &h);
+    mpgCreate(dec.d, 1);
+    ASSERT_EQ(mpgDecodeInit(dec.d, &h, len, c.reduction, 0, 0, c.limit), 1) << int(c.h[1]) << " " << int(c.h[2]);
+    const std::string what = std::to_string(c.h[1]) + " " + std::to_string(c.h[2]) + " r" +
+                             std::to_string(c.reduction) + " " + std::to_string(c.limit);
+    EXPECT_EQ(dec.d->subbands, c.subbands) << what;
+    if (h.layer == 1) {
+      EXPECT_EQ(dec.d->l3.lineLimit, c.lineLimit) << what;
+      EXPECT_EQ(dec.d->l3.longLimit, c.longLimit) << what;
+      EXPECT_EQ(dec.d->l3.shortLimit, c.shortLimit) << what;
+    } else {
+      EXPECT_EQ(dec.d->l12.entries, c.entries) << what;
+      EXPECT_EQ(dec.d->l12.decodeLimit, c.decodeLimit) << what;
+    }
+  }
+}
+
+TEST(MpgSetup, CreateGivesTheEqualiserItsDefaults) {
+  // Off, 32 gains of 1.0 and a Layer III offset of 1.0; creating again
+  // without the flag keeps the record as it is.
+  Decoder dec;
+  mpgCreate(dec.d, 1);
+  mpgEqualizer* eq = mpgGetEqualizer(dec.d);
+  ASSERT_NE(eq, nullptr);
+  EXPECT_EQ(eq->enable, 0);
+  for (float g : eq->gain) EXPECT_EQ(g, 1.0f);
+  EXPECT_EQ(eq->l3Offset, 1.0f);
+  eq->enable = 1;
+  eq->gain[3] = 0.25f;
+  mpgCreate(dec.d, 0);
+  EXPECT_EQ(mpgGetEqualizer(dec.d), eq);
+  EXPECT_EQ(eq->enable, 1);
+  EXPECT_EQ(eq->gain[3], 0.25f);
+  mpgFree(dec.d);
+  EXPECT_EQ(mpgGetEqualizer(dec.d), nullptr);
+  mpgCreate(dec.d, 0);
+  EXPECT_EQ(mpgGetEqualizer(dec.d), nullptr);
 }
 
 TEST(MpgOutput, WorkedValuesOfTruncationAndClipping) {
@@ -303,17 +407,102 @@ TEST(MpgStream, TwoInstancesDecodingAlternatelyKeepTheirOwnState) {
   EXPECT_EQ(gotB, wantB);
 }
 
-TEST(MpgStream, ChangesOfLayerRateOrChannelsEndTheStream) {
-  const auto l3 = l3Stream(44100, 2, 128);
-  const size_t frames = frameStarts(l3).size();
-  const std::vector<uint8_t> tails[] = {l2Stream(44100, 2, 192), l3Stream(48000, 2, 128), l3Stream(44100, 1, 128),
-                                        l3Stream(22050, 2, 64)};
-  for (const auto& tail : tails) {
-    auto s = l3;
-    s.insert(s.end(), tail.begin(), tail.end());
-    Decoder dec;
-    EXPECT_EQ(size_t(dec.run(s).frames), frames);
+namespace {
+
+// Sets the header bits of `mask` to `value` in every frame from `from` on.
+std::vector<uint8_t> withHeaders(std::vector<uint8_t> s, size_t from, int byte, uint8_t mask, uint8_t value) {
+  const auto starts = frameStarts(s);
+  for (size_t f = from; f < starts.size(); ++f) {
+    uint8_t& b = s[starts[f] + size_t(byte)];
+    b = uint8_t((b & ~mask) | value);
   }
+  return s;
+}
+
+}  // namespace
+
+TEST(MpgStream, FramesAreReadAsTheStreamThatWasSetUp) {
+  // The frame routines check only the sync: a frame whose header names
+  // another sampling frequency, bit rate, version, layer or a dual-channel
+  // mode is read with the set-up's layer, tables and channels. Layer II
+  // consumes the set-up's 576 bytes (48 kHz, 192 kbit/s) plus the frame's
+  // padding bit, Layer III the length of the frame's own bit-rate index
+  // (44.1 kHz: 160 kbit/s 144 x 160000 / 44100 = 522, 128 kbit/s 417) plus
+  // its padding bit.
+  const auto l2 = l2Stream(48000, 2, 192), l3 = l3Stream(44100, 2, 128);
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* stream;
+    int byte;
+    uint8_t mask, value;
+    int32_t consumed;  // without the frame's own padding bit
+    bool samePcm;      // the stream with every later frame changed decodes as before
+  } cases[] = {
+      {"L2 sampling index 0", &l2, 2, 0x0C, 0x00, 576, true},
+      {"L2 bit-rate index 14", &l2, 2, 0xF0, 0xE0, 576, true},
+      {"L2 id 0", &l2, 1, 0x08, 0x00, 576, true},
+      {"L2 layer code 1", &l2, 1, 0x06, 0x02, 576, true},
+      {"L2 dual channel", &l2, 3, 0xC0, 0x80, 576, true},
+      {"L2 single channel", &l2, 3, 0xC0, 0xC0, 576, false},
+      {"L2 padded", &l2, 2, 0x02, 0x02, 577, false},
+      {"L3 layer code 2", &l3, 1, 0x06, 0x04, 417, true},
+      {"L3 bit-rate index 10", &l3, 2, 0xF0, 0xA0, 522, false},
+  };
+  for (const auto& c : cases) {
+    const auto& s = *c.stream;
+    const auto starts = frameStarts(s);
+    ASSERT_GT(starts.size(), 8u) << c.what;
+    // One changed frame after five plain ones, straight through the decoder.
+    auto bad = s;
+    const size_t at = starts[5];
+    bad[at + size_t(c.byte)] = uint8_t((bad[at + size_t(c.byte)] & ~c.mask) | c.value);
+    Decoder dec;
+    mpgHeader h;
+    mpgCreate(dec.d, 1);
+    ASSERT_TRUE(mpgDecodeInit(dec.d, &h, mpgParseHeader(s.data() + starts[0], 4096, &h), 0, 0, 0, 24000)) << c.what;
+    uint8_t buf[mpgMAX_FRAME_OUTPUT];
+    for (size_t f = 0; f < 5; ++f)
+      ASSERT_EQ(mpgDecodeFrame(dec.d, bad.data() + starts[f], bad.size() - starts[f], buf).consumed,
+                int32_t(starts[f + 1] - starts[f]))
+          << c.what;
+    const int32_t padding = (c.stream == &l3) ? (s[at + 2] >> 1 & 1) : 0;
+    const mpgFrameResult r = mpgDecodeFrame(dec.d, bad.data() + at, bad.size() - at, buf);
+    EXPECT_EQ(r.consumed, c.consumed + padding) << c.what;
+    EXPECT_EQ(r.produced, mpgMAX_FRAME_OUTPUT) << c.what;
+    if (!c.samePcm) continue;
+    Decoder plain, changed;
+    const Decoded want = plain.run(s);
+    const Decoded got = changed.run(withHeaders(s, 3, c.byte, c.mask, c.value));
+    EXPECT_EQ(got.frames, want.frames) << c.what;
+    EXPECT_EQ(got.end, want.end) << c.what;
+    EXPECT_TRUE(got.bytes == want.bytes) << c.what;
+  }
+}
+
+TEST(MpgStream, FreeReleasesOnlyTheEqualiser) {
+  // Half the frames, mpgFree, then the rest: the instance keeps its set-up
+  // and state, so the output is that of one run over the whole stream.
+  const auto s = l3Stream(32000, 2, 96);
+  Decoder whole;
+  const Decoded want = whole.run(s);
+  const auto starts = frameStarts(s);
+  Decoder dec;
+  mpgHeader h;
+  mpgCreate(dec.d, 1);
+  ASSERT_NE(mpgGetEqualizer(dec.d), nullptr);
+  ASSERT_TRUE(mpgDecodeInit(dec.d, &h, mpgParseHeader(s.data() + starts[0], 4096, &h), 0, 0, 0, 24000));
+  std::vector<uint8_t> got;
+  uint8_t buf[mpgMAX_FRAME_OUTPUT];
+  for (size_t f = 0; f < starts.size(); ++f) {
+    if (f == starts.size() / 2) {
+      mpgFree(dec.d);
+      EXPECT_EQ(mpgGetEqualizer(dec.d), nullptr);
+    }
+    const mpgFrameResult r = mpgDecodeFrame(dec.d, s.data() + starts[f], s.size() - starts[f], buf);
+    ASSERT_GT(r.consumed, 0) << f;
+    got.insert(got.end(), buf, buf + r.produced);
+  }
+  EXPECT_TRUE(got == want.bytes);
 }
 
 TEST(MpgStream, MissingReservoirDataGivesSilentFramesThenDecodes) {
