@@ -56,10 +56,23 @@ struct mpgL3Reader {
 extern const float* const mpgPow43;
 // The 18- and 6-point transforms' cosines (one set per process).
 struct mpgImdctTables {
-  alignas(16) float longCos[18][20];  // [input k][output j], rows padded to whole vectors
-  float shortCos[6][6];
+  float pre[18];  // 2 cos(pi (2k + 1) / 72)
+  float odd[9];   // 0.5 / cos(pi (2k + 1) / 36)
+  float mid[18];  // cos(pi 17 (2k + 1) / 72): the DCT-IV's output 8
+  float c9[8];    // cos((i + 1) x 10 degrees)
+  float pre6[6];  // 2 cos(pi (2k + 1) / 24)
+  float odd6[3];  // 0.5 / cos(pi (2k + 1) / 12)
 };
 const mpgImdctTables& mpgL3InitImdct();
+// The 36 windowed outputs of a long block of 18 lines (the window with the
+// signs of outputs 9-35 folded in), of a short block (its three windows
+// overlapped at 6, 12, 18; the short window with the signs of 3-11), and of
+// four blocks at once, the first `longLanes` long: lines of block l at
+// in[18 l ..], output i of block l at out[4 i + l]. The four-block form
+// gives the same values as the single ones.
+void mpgL3LongBlock(const float* in, const float* window, float* out);
+void mpgL3ShortBlock(const float* in, const float* shortWindow, float* out);
+void mpgL3Blocks4(const float* in, int longLanes, const float* window, const float* shortWindow, float* out);
 
 // Stages.
 int mpgL3ScaleFactors1(mpgDecoder* d, mpgL3Reader& r, int gr, int ch);

@@ -129,7 +129,8 @@ struct mpgDecoder {
     float is1[7][2];          // MPEG-1 intensity ratios
     float is1ms[7][2];
     float is2[2][64][2];      // MPEG-2 intensity ratios by intensity_scale
-    float window[5][36];      // by block type 0, 1, (2), 3; short window at 4
+    float window[5][36];      // by block type 0, 1, (2), 3 (values 9-35 negated); short window at 4
+    int32_t vectorHybrid;     // transform four subbands at a time
     mpgL3OutputFn output;
     int32_t huff[576];        // Huffman values of the channel being read
   } l3;

@@ -53,7 +53,7 @@ int mpgSimdLevel() { return currentLevel(); }
 
 int mpgSetSimdLevel(int level) {
   if (level >= 2 && !hasAvx2()) level = 1;
-  level = level < 1 ? 1 : level > 2 ? 2 : level;
+  level = level < 0 ? 0 : level > 2 ? 2 : level;
   g_level.store(level, std::memory_order_relaxed);
   return level;
 }
