@@ -32,16 +32,17 @@ enum class Sel { mono, stereo, mix, left, right };
 // difference half, each transformed at N/2; `mpgDctRecombine` interleaves
 // the even outputs (sum half) and the odd ones (neighbouring pairs of the
 // difference half). `c` holds the coefficients for n = N/2, then the
-// smaller sets.
-template <int N>
+// smaller sets. T is a float, or a vector holding one row per lane (every
+// lane computes what the float form computes).
+template <int N, class T>
 struct Dct {
-  static inline void mpgDctButterflies(const float* x, float* a, float* b, const float* c) {
+  static inline void mpgDctButterflies(const T* x, T* a, T* b, const float* c) {
     for (int k = 0; k < N / 2; ++k) {
       a[k] = x[k] + x[N - 1 - k];
       b[k] = (x[k] - x[N - 1 - k]) * c[k];
     }
   }
-  static inline void mpgDctRecombine(const float* even, const float* odd, float* out) {
+  static inline void mpgDctRecombine(const T* even, const T* odd, T* out) {
     for (int k = 0; k < N / 2 - 1; ++k) {
       out[2 * k] = even[k];
       out[2 * k + 1] = odd[k] + odd[k + 1];
@@ -49,30 +50,125 @@ struct Dct {
     out[N - 2] = even[N / 2 - 1];
     out[N - 1] = odd[N / 2 - 1];
   }
-  static inline void run(const float* x, float* out, const float* c) {
-    float a[N / 2], b[N / 2], ea[N / 2], ob[N / 2];
+  static inline void run(const T* x, T* out, const float* c) {
+    T a[N / 2], b[N / 2], ea[N / 2], ob[N / 2];
     mpgDctButterflies(x, a, b, c);
-    Dct<N / 2>::run(a, ea, c + N / 2);
-    Dct<N / 2>::run(b, ob, c + N / 2);
+    Dct<N / 2, T>::run(a, ea, c + N / 2);
+    Dct<N / 2, T>::run(b, ob, c + N / 2);
     mpgDctRecombine(ea, ob, out);
   }
 };
-template <>
-struct Dct<1> {
-  static inline void run(const float* x, float* out, const float*) { out[0] = x[0]; }
+template <class T>
+struct Dct<1, T> {
+  static inline void run(const T* x, T* out, const float*) { out[0] = x[0]; }
 };
 
-// The DCT of one row's N inputs into the ring slot at `pos`.
-template <int R>
-inline void dctToRing(mpgDecoder::Synth& sy, int ring, int pos, const float* x) {
+using V4 = float __attribute__((vector_size(16)));
+using V8 = float __attribute__((vector_size(32)));
+using VI4 = int32_t __attribute__((vector_size(16)));
+using VI8 = int32_t __attribute__((vector_size(32)));
+template <int Lanes>
+using VecOf = std::conditional_t<Lanes == 8, V8, std::conditional_t<Lanes == 4, V4, float>>;
+template <int Lanes>
+using IntVecOf = std::conditional_t<Lanes == 8, VI8, VI4>;
+
+template <class V>
+inline V load(const float* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline const mpgEqualizer* activeEq(const mpgDecoder* d) {
+  return d->equalizer && d->equalizer->enable ? d->equalizer : nullptr;
+}
+
+// Transposes DL vectors of DL floats: dst row j = lane j of every vector.
+template <int DL>
+[[gnu::always_inline]] inline void transposeStore(const VecOf<DL>* r, float* dst, int dstStride) {
+  using T = VecOf<DL>;
+  if constexpr (DL == 1) {
+    dst[0] = r[0];
+  } else {
+    T o[DL];
+    if constexpr (DL == 4) {
+      const T lo01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), hi01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+      const T lo23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5), hi23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+      o[0] = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+      o[1] = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+      o[2] = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+      o[3] = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+    } else {
+      T t[8], u[8];
+      for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+      }
+      for (int h = 0; h < 8; h += 4)
+        for (int i = 0; i < 2; ++i) {
+          u[h + 2 * i] = __builtin_shufflevector(t[h + i], t[h + 2 + i], 0, 1, 8, 9, 4, 5, 12, 13);
+          u[h + 2 * i + 1] = __builtin_shufflevector(t[h + i], t[h + 2 + i], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+      for (int i = 0; i < 4; ++i) {
+        o[i] = __builtin_shufflevector(u[i], u[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
+        o[4 + i] = __builtin_shufflevector(u[i], u[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
+      }
+    }
+    for (int i = 0; i < DL; ++i) std::memcpy(dst + i * dstStride, &o[i], sizeof(T));
+  }
+}
+
+// The DCT stage of up to DL rows at once (row r at rows + r * stride), one
+// row per lane, for the input selection S (channel `c` of a stereo row).
+// Out: row r's outputs C[0..N-1] at out[r * N] and its mirror (0, C[N-1],
+// ..., C[1]) at out[(DL + r) * N]. Lanes past `count` compute zeros.
+template <int R, Sel S, int DL>
+inline void dctRows(const mpgDecoder* d, const float* rows, int stride, int count, int c, float* out) {
   constexpr int N = 32 >> R;
-  float c[N];
-  Dct<N>::run(x, c, sy.cosines + (32 - N));
-  float* a = sy.ringA[ring] + pos;
-  float* b = sy.ringB[ring] + pos;
-  for (int m = 0; m < N; ++m) a[m] = c[m];
-  b[0] = 0.0f;
-  for (int m = 1; m < N; ++m) b[m] = c[N - m];
+  constexpr bool interleaved = S != Sel::mono;
+  constexpr int W = interleaved ? 2 * N : N;
+  using T = VecOf<DL>;
+  // The inputs lane by lane: in[j * DL + r] = row r's float j.
+  alignas(32) float in[W * DL];
+  for (int j = 0; j < W; j += DL) {
+    T r[DL];
+    for (int i = 0; i < DL; ++i) r[i] = i < count ? load<T>(rows + i * stride + j) : T{};
+    transposeStore<DL>(r, in + j * DL, DL);
+  }
+  T x[N];
+  for (int k = 0; k < N; ++k) {
+    if constexpr (S == Sel::mix)
+      x[k] = (load<T>(in + 2 * k * DL) + load<T>(in + (2 * k + 1) * DL)) * 0.5f;
+    else if constexpr (S == Sel::left)
+      x[k] = load<T>(in + 2 * k * DL);
+    else if constexpr (S == Sel::right)
+      x[k] = load<T>(in + (2 * k + 1) * DL);
+    else if constexpr (S == Sel::stereo)
+      x[k] = load<T>(in + (2 * k + c) * DL);
+    else
+      x[k] = load<T>(in + k * DL);
+  }
+  // The equaliser's gains on the contiguous full-rate input.
+  if constexpr (R == 0 && S == Sel::mono) {
+    if (const mpgEqualizer* eq = activeEq(d))
+      for (int k = 0; k < 32; ++k) x[k] = x[k] * eq->gain[k];
+  }
+  T y[N];
+  Dct<N, T>::run(x, y, d->synth.cosines + (32 - N));
+  for (int m = 0; m < N; m += DL) {
+    T z[DL];
+    for (int i = 0; i < DL; ++i) z[i] = m + i == 0 ? T{} : y[N - m - i];
+    transposeStore<DL>(y + m, out + m, N);
+    transposeStore<DL>(z, out + DL * N + m, N);
+  }
+}
+
+// Row r's DCT outputs from dctRows into the ring slot at `pos`.
+template <int R, int DL>
+inline void toRing(mpgDecoder::Synth& sy, int ring, int pos, const float* c, int r) {
+  constexpr int N = 32 >> R;
+  std::memcpy(sy.ringA[ring] + pos, c + r * N, N * sizeof(float));
+  std::memcpy(sy.ringB[ring] + pos, c + (DL + r) * N, N * sizeof(float));
 }
 
 template <int Bits>
@@ -84,22 +180,6 @@ inline void put(uint8_t* out, int index, float v) {
   } else {
     out[index] = mpgPcm8(s);
   }
-}
-
-using V4 = float __attribute__((vector_size(16)));
-using V8 = float __attribute__((vector_size(32)));
-using VI4 = int32_t __attribute__((vector_size(16)));
-using VI8 = int32_t __attribute__((vector_size(32)));
-template <int Lanes>
-using VecOf = std::conditional_t<Lanes == 8, V8, V4>;
-template <int Lanes>
-using IntVecOf = std::conditional_t<Lanes == 8, VI8, VI4>;
-
-template <class V>
-inline V load(const float* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // One row of N samples from ring `ring` at `pos`, sample k at out[k * stride].
@@ -152,65 +232,71 @@ inline void windowRow(const mpgDecoder::Synth& sy, int ring, int pos, uint8_t* o
   }
 }
 
-inline const mpgEqualizer* activeEq(const mpgDecoder* d) {
-  return d->equalizer && d->equalizer->enable ? d->equalizer : nullptr;
+// The DCT lanes: MPG_SYNTH_DCT_LANES rows at a time, a narrower batch for
+// the last rows when that is enough.
+template <int R, Sel S>
+inline void dctBatch(const mpgDecoder* d, const float* rows, int stride, int count, int c, float* out, int& lanes) {
+  constexpr int DL = MPG_SYNTH_DCT_LANES;
+  if constexpr (DL == 8) {
+    if (count <= 4) {
+      lanes = 4;
+      dctRows<R, S, 4>(d, rows, stride, count, c, out);
+      return;
+    }
+  }
+  lanes = DL;
+  dctRows<R, S, DL>(d, rows, stride, count, c, out);
 }
 
-// Contiguous input of the full-rate DCT, with the equaliser's gains.
-template <int R>
-inline const float* plainInput(const mpgDecoder* d, const float* row, float* x) {
-  if (R != 0) return row;
-  const mpgEqualizer* eq = activeEq(d);
-  if (!eq) return row;
-  for (int k = 0; k < 32; ++k) x[k] = row[k] * eq->gain[k];
-  return x;
+template <int R, int DL>
+inline void toRingLanes(mpgDecoder::Synth& sy, int ring, int pos, const float* c, int r, int lanes) {
+  if (DL == 8 && lanes == 4)
+    toRing<R, 4>(sy, ring, pos, c, r);
+  else
+    toRing<R, DL>(sy, ring, pos, c, r);
 }
 
 template <int R, Sel S, int Bits>
 inline void outL12(mpgDecoder* d, const float* rows, uint8_t* out, int count) {
-  constexpr int N = 32 >> R, mask = 16 * N - 1;
+  constexpr int N = 32 >> R, mask = 16 * N - 1, DL = MPG_SYNTH_DCT_LANES;
   constexpr int channels = S == Sel::stereo ? 2 : 1;
   auto& sy = d->synth;
   int pos = sy.pos[0];
-  for (int r = 0; r < count; ++r, rows += 64) {
-    float x[32];
-    if constexpr (S == Sel::stereo) {
-      for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < N; ++k) x[k] = rows[2 * k + c];
-        dctToRing<R>(sy, c, pos, x);
-        windowRow<R, Bits>(sy, c, pos, out + c * (Bits / 8), 2);
+  for (int r0 = 0; r0 < count; r0 += DL) {
+    const int n = count - r0 < DL ? count - r0 : DL;
+    alignas(32) float c[channels][2 * N * DL];
+    int lanes = DL;
+    for (int ch = 0; ch < channels; ++ch) dctBatch<R, S>(d, rows + 64 * r0, 64, n, ch, c[ch], lanes);
+    for (int r = 0; r < n; ++r) {
+      for (int ch = 0; ch < channels; ++ch) {
+        toRingLanes<R, DL>(sy, ch, pos, c[ch], r, lanes);
+        windowRow<R, Bits>(sy, ch, pos, out + ch * (Bits / 8), channels);
       }
-    } else {
-      const float* in = x;
-      if constexpr (S == Sel::mono) in = plainInput<R>(d, rows, x);
-      if constexpr (S == Sel::mix)
-        for (int k = 0; k < N; ++k) x[k] = (rows[2 * k] + rows[2 * k + 1]) * 0.5f;
-      if constexpr (S == Sel::left)
-        for (int k = 0; k < N; ++k) x[k] = rows[2 * k];
-      if constexpr (S == Sel::right)
-        for (int k = 0; k < N; ++k) x[k] = rows[2 * k + 1];
-      dctToRing<R>(sy, 0, pos, in);
-      windowRow<R, Bits>(sy, 0, pos, out, 1);
+      out += N * channels * (Bits / 8);
+      pos = (pos - N) & mask;
     }
-    out += N * channels * (Bits / 8);
-    pos = (pos - N) & mask;
   }
   sy.pos[0] = pos;
 }
 
 template <int R, int Channels, int Bits>
 inline void outL3(mpgDecoder* d, const float* matrix, uint8_t* out, int channel) {
-  constexpr int N = 32 >> R, mask = 16 * N - 1;
+  constexpr int N = 32 >> R, mask = 16 * N - 1, DL = MPG_SYNTH_DCT_LANES;
   auto& sy = d->synth;
   const int ring = Channels == 2 ? channel : 0;
   int pos = sy.pos[ring];
   out += ring * (Bits / 8);
-  for (int t = 0; t < 18; ++t, matrix += 32) {
-    float x[32];
-    dctToRing<R>(sy, ring, pos, plainInput<R>(d, matrix, x));
-    windowRow<R, Bits>(sy, ring, pos, out, Channels);
-    out += N * Channels * (Bits / 8);
-    pos = (pos - N) & mask;
+  for (int t0 = 0; t0 < 18; t0 += DL) {
+    const int n = 18 - t0 < DL ? 18 - t0 : DL;
+    alignas(32) float c[2 * N * DL];
+    int lanes = DL;
+    dctBatch<R, Sel::mono>(d, matrix + 32 * t0, 32, n, 0, c, lanes);
+    for (int r = 0; r < n; ++r) {
+      toRingLanes<R, DL>(sy, ring, pos, c, r, lanes);
+      windowRow<R, Bits>(sy, ring, pos, out, Channels);
+      out += N * Channels * (Bits / 8);
+      pos = (pos - N) & mask;
+    }
   }
   sy.pos[ring] = pos;
 }
