@@ -77,7 +77,8 @@ void mpgL3Blocks4(const float* in, int longLanes, const float* window, const flo
 // Stages.
 int mpgL3ScaleFactors1(mpgDecoder* d, mpgL3Reader& r, int gr, int ch);
 int mpgL3ScaleFactors2(mpgDecoder* d, mpgL3Reader& r, int gr, int ch);
-// Reads the Huffman data of a channel's granule into l3.huff and sets the
+// Reads the Huffman data of a channel's granule into l3.huff (each value x
+// as sign(x) |x|^(4/3), the power the dequantiser takes) and sets the
 // channel's nonzero bound; `end` is the bit position the data must not pass.
 void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& r, const mpgL3GranuleInfo& g, int64_t part3Bits, int ch);
 void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot);

@@ -12,11 +12,6 @@ namespace {
 const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 constexpr float kSqrt2 = 1.41421356237309504880f;
 
-inline float requant(int v, float f) {
-  const float m = mpgPow43[v < 0 ? -v : v] * f;
-  return v < 0 ? -m : m;
-}
-
 inline int shortSlot(int band, int window) { return 23 + 13 * window + band; }
 
 struct Ratio {
@@ -79,7 +74,7 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
   mpgL3& s = d->l3;
   const mpgL3GranuleInfo& g = s.gr[gr][ch];
   const uint8_t* sf = s.scalefac[gr][ch];
-  const int32_t* q = s.huff;
+  const float* q = s.huff;  // sign(x) |x|^(4/3)
   float* xr = d->samples[ch][slot];
   const int nz = s.nonzero[ch];
   int gainIndex = g.globalGain + 6;
@@ -94,10 +89,10 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
     b.longBands = g.blockType == 2 ? s.mixedLongBands : 22;
     for (int band = 0; band < b.longBands && s.bandLong[band] < nz; ++band) {
       const float f = gain * s.scaleTab[k][g.preflag ? kPretab[band] : 0][sf[band] & 31];
-      bool any = false;
+      int any = 0;
       for (int i = s.bandLong[band]; i < s.bandLong[band + 1]; ++i) {
-        xr[i] = requant(q[i], f);
-        any |= q[i] != 0;
+        xr[i] = q[i] * f;
+        any |= q[i] != 0.0f;
       }
       if (any) b.lastBand = band;
       end = s.bandLong[band + 1];
@@ -113,11 +108,11 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
       const int base = 3 * s.bandShort[band], width = s.bandShort[band + 1] - s.bandShort[band];
       for (int w = 0; w < 3; ++w) {
         const float f = gain * s.subblock[g.subblockGain[w] & 7] * s.scaleTab[k][0][sf[shortSlot(band, w)] & 31];
-        bool any = false;
+        int any = 0;
         for (int i = 0; i < width; ++i) {
-          const int v = q[base + w * width + i];
-          xr[base + 3 * i + w] = requant(v, f);
-          any |= v != 0;
+          const float v = q[base + w * width + i];
+          xr[base + 3 * i + w] = v * f;
+          any |= v != 0.0f;
         }
         if (any) b.lastShort[w] = band;
       }

@@ -132,7 +132,7 @@ struct mpgDecoder {
     float window[5][36];      // by block type 0, 1, (2), 3 (values 9-35 negated); short window at 4
     int32_t vectorHybrid;     // transform four subbands at a time
     mpgL3OutputFn output;
-    int32_t huff[576];        // Huffman values of the channel being read
+    float huff[576];          // Huffman values of the channel being read, as sign(x) |x|^(4/3)
   } l3;
 
   // Samples: Layer III 2 channels x 2 granule slots x 576 lines; Layers I
