@@ -171,63 +171,95 @@ inline void toRing(mpgDecoder::Synth& sy, int ring, int pos, const float* c, int
   std::memcpy(sy.ringB[ring] + pos, c + (DL + r) * N, N * sizeof(float));
 }
 
-template <int Bits>
-inline void put(uint8_t* out, int index, float v) {
-  const int32_t s = mpgPcm16(v);
-  if constexpr (Bits == 16) {
-    const int16_t s16 = int16_t(s);
-    std::memcpy(out + 2 * index, &s16, 2);
-  } else {
-    out[index] = mpgPcm8(s);
-  }
-}
+// The integer vectors of the PCM conversion, by lane count.
+template <int L>
+struct PcmVec;
+template <>
+struct PcmVec<4> {
+  using U32 = uint32_t __attribute__((vector_size(16)));
+  using U16 = uint16_t __attribute__((vector_size(8)));
+  using S16 = int16_t __attribute__((vector_size(8)));
+  using U8 = uint8_t __attribute__((vector_size(4)));
+};
+template <>
+struct PcmVec<8> {
+  using U32 = uint32_t __attribute__((vector_size(32)));
+  using U16 = uint16_t __attribute__((vector_size(16)));
+  using S16 = int16_t __attribute__((vector_size(16)));
+  using U8 = uint8_t __attribute__((vector_size(8)));
+};
 
-// One row of N samples from ring `ring` at `pos`, sample k at out[k * stride].
-template <int R, int Bits>
-inline void windowRow(const mpgDecoder::Synth& sy, int ring, int pos, uint8_t* out, int stride) {
+// Where a row's samples go: alone, or into every second sample as the
+// first or the second of two channels (the first writes its samples with
+// zeros in the other channel's places, the second ORs its own into them).
+enum class Put { alone, first, second };
+
+// One row of N samples from ring `ring` at `pos`. The backward sums give
+// samples N/2 .. N-1, their first lane the middle sample (the window's
+// backward row 0 holds the middle sample's coefficients at the odd ages,
+// where ring A's first value meets them; at the even ages ring B's first
+// value is 0).
+template <int R, int Bits, Put P>
+inline void windowRow(const mpgDecoder::Synth& sy, int ring, int pos, uint8_t* out) {
   constexpr int N = 32 >> R, H = N / 2, mask = 16 * N - 1;
   constexpr int L = H < MPG_SYNTH_LANES ? H : MPG_SYNTH_LANES, NV = H / L;
   using V = VecOf<L>;
   const float* w = mpgSynthWindow[R];
   const float* A = sy.ringA[ring];
   const float* B = sy.ringB[ring];
-  V fw[NV] = {}, bw[NV] = {};
-  float mid = 0.0f;
+  V sum[2 * NV] = {};  // forward sums (samples 0 .. H-1), then backward ones
   for (int a = 0; a < 16; a += 2) {
     const int pe = (pos + a * N) & mask, po = (pos + (a + 1) * N) & mask;
     const float *ae = A + pe, *be = B + pe, *ao = A + po, *bo = B + po;
     const float *fe = w + a * H, *fo = fe + H, *ke = w + 16 * H + a * H, *ko = ke + H;
     for (int v = 0; v < NV; ++v) {
       const int j = v * L;
-      fw[v] += load<V>(ae + H + j) * load<V>(fe + j) + load<V>(bo + H + j) * load<V>(fo + j);
-      bw[v] += load<V>(be + j) * load<V>(ke + j) + load<V>(ao + j) * load<V>(ko + j);
+      sum[v] += load<V>(ae + H + j) * load<V>(fe + j) + load<V>(bo + H + j) * load<V>(fo + j);
+      sum[NV + v] += load<V>(be + j) * load<V>(ke + j) + load<V>(ao + j) * load<V>(ko + j);
     }
-    mid += ao[0] * w[32 * H + a + 1];
   }
   // Truncation toward zero and clipping, a vector at a time (the clamp
-  // first, so every value converts exactly as mpgPcm16 would).
+  // first, so every value converts exactly as mpgPcm16 would), then the
+  // 8-bit form (value >> 8) ^ 0x80 as mpgPcm8 gives it.
   using VI = IntVecOf<L>;
+  using U32 = typename PcmVec<L>::U32;
+  using U16 = typename PcmVec<L>::U16;
+  using S16 = typename PcmVec<L>::S16;
+  using U8 = typename PcmVec<L>::U8;
   const V lo = V{} - 32768.0f, hi = V{} + 32767.0f;
-  int32_t f[H], b[H];
-  for (int v = 0; v < NV; ++v) {
-    V x = fw[v] > hi ? hi : fw[v];
+  for (int v = 0; v < 2 * NV; ++v) {
+    V x = sum[v] > hi ? hi : sum[v];
     x = x < lo ? lo : x;
-    V y = bw[v] > hi ? hi : bw[v];
-    y = y < lo ? lo : y;
-    const VI xi = __builtin_convertvector(x, VI), yi = __builtin_convertvector(y, VI);
-    std::memcpy(f + v * L, &xi, sizeof xi);
-    std::memcpy(b + v * L, &yi, sizeof yi);
-  }
-  int32_t s[N];
-  for (int j = 0; j < H; ++j) s[j] = f[j];
-  s[H] = mpgPcm16(mid);
-  for (int q = 1; q < H; ++q) s[H + q] = b[q];
-  for (int k = 0; k < N; ++k) {
-    if constexpr (Bits == 16) {
-      const int16_t s16 = int16_t(s[k]);
-      std::memcpy(out + 2 * k * stride, &s16, 2);
+    VI s = __builtin_convertvector(x, VI);
+    if constexpr (Bits == 8) s = (s >> 8) ^ 0x80;
+    if constexpr (P == Put::alone) {
+      uint8_t* o = out + v * L * (Bits / 8);
+      if constexpr (Bits == 16) {
+        const S16 y = __builtin_convertvector(s, S16);
+        std::memcpy(o, &y, sizeof y);
+      } else {
+        const U8 y = __builtin_convertvector(s, U8);
+        std::memcpy(o, &y, sizeof y);
+      }
     } else {
-      out[k * stride] = mpgPcm8(s[k]);
+      uint8_t* o = out + v * L * 2 * (Bits / 8);
+      if constexpr (Bits == 16) {
+        U32 y = U32(s) & 0xFFFFu;
+        if constexpr (P == Put::second) {
+          U32 first;
+          std::memcpy(&first, o, sizeof first);
+          y = first | y << 16;
+        }
+        std::memcpy(o, &y, sizeof y);
+      } else {
+        U16 y = __builtin_convertvector(U32(s) & 0xFFu, U16);
+        if constexpr (P == Put::second) {
+          U16 first;
+          std::memcpy(&first, o, sizeof first);
+          y = first | U16(y << 8);
+        }
+        std::memcpy(o, &y, sizeof y);
+      }
     }
   }
 }
@@ -268,9 +300,14 @@ inline void outL12(mpgDecoder* d, const float* rows, uint8_t* out, int count) {
     int lanes = DL;
     for (int ch = 0; ch < channels; ++ch) dctBatch<R, S>(d, rows + 64 * r0, 64, n, ch, c[ch], lanes);
     for (int r = 0; r < n; ++r) {
-      for (int ch = 0; ch < channels; ++ch) {
-        toRingLanes<R, DL>(sy, ch, pos, c[ch], r, lanes);
-        windowRow<R, Bits>(sy, ch, pos, out + ch * (Bits / 8), channels);
+      if constexpr (channels == 2) {
+        toRingLanes<R, DL>(sy, 0, pos, c[0], r, lanes);
+        windowRow<R, Bits, Put::first>(sy, 0, pos, out);
+        toRingLanes<R, DL>(sy, 1, pos, c[1], r, lanes);
+        windowRow<R, Bits, Put::second>(sy, 1, pos, out);
+      } else {
+        toRingLanes<R, DL>(sy, 0, pos, c[0], r, lanes);
+        windowRow<R, Bits, Put::alone>(sy, 0, pos, out);
       }
       out += N * channels * (Bits / 8);
       pos = (pos - N) & mask;
@@ -285,7 +322,6 @@ inline void outL3(mpgDecoder* d, const float* matrix, uint8_t* out, int channel)
   auto& sy = d->synth;
   const int ring = Channels == 2 ? channel : 0;
   int pos = sy.pos[ring];
-  out += ring * (Bits / 8);
   for (int t0 = 0; t0 < 18; t0 += DL) {
     const int n = 18 - t0 < DL ? 18 - t0 : DL;
     alignas(32) float c[2 * N * DL];
@@ -293,7 +329,12 @@ inline void outL3(mpgDecoder* d, const float* matrix, uint8_t* out, int channel)
     dctBatch<R, Sel::mono>(d, matrix + 32 * t0, 32, n, 0, c, lanes);
     for (int r = 0; r < n; ++r) {
       toRingLanes<R, DL>(sy, ring, pos, c, r, lanes);
-      windowRow<R, Bits>(sy, ring, pos, out, Channels);
+      if constexpr (Channels == 1)
+        windowRow<R, Bits, Put::alone>(sy, ring, pos, out);
+      else if (ring == 0)
+        windowRow<R, Bits, Put::first>(sy, ring, pos, out);
+      else
+        windowRow<R, Bits, Put::second>(sy, ring, pos, out);
       out += N * Channels * (Bits / 8);
       pos = (pos - N) & mask;
     }

@@ -69,12 +69,12 @@ std::string floatLit(double v) {
 // (j = j' << r of the full-rate filter) is a sum over the 16 slots by age a:
 //   j' < N/2   : even a: A[N/2+j'] *  D[64(a/2) + j]
 //                odd a:  B[N/2+j'] * -D[64(a/2) + 32 + j]
-//   j' = N/2   : odd a:  A[0]      * -D[64(a/2) + 48]
 //   j' = N/2+q : even a: B[q]      * -D[64(a/2) + 16 + (q << r)]
 //                odd a:  A[q]      * -D[64(a/2) + 48 + (q << r)]
-// Stored per reduction as fwd[16][N/2], bwd[16][N/2] (q = 0 unused, 0) and
-// mid[16], one block of kWindowStride floats.
-constexpr int kWindowStride = 16 * 16 * 2 + 16;
+// (q = 0, the middle sample: B[0] is 0, so only the odd ages count.)
+// Stored per reduction as fwd[16][N/2] and bwd[16][N/2], one block of
+// kWindowStride floats.
+constexpr int kWindowStride = 16 * 16 * 2;
 
 std::string synthesisWindow(const std::string& dir) {
   auto rows = readTsv(dir + "/synthesis_window.tsv");
@@ -98,9 +98,8 @@ std::string synthesisWindow(const std::string& dir) {
       for (int jj = 0; jj < half; ++jj) {
         const int j = jj << r;
         w[a * half + jj] = (a % 2 == 0) ? d[base + j] : -d[base + 32 + j];
-        if (jj > 0) w[16 * half + a * half + jj] = (a % 2 == 0) ? -d[base + 16 + j] : -d[base + 48 + j];
+        w[16 * half + a * half + jj] = (a % 2 == 0) ? (jj > 0 ? -d[base + 16 + j] : 0.0) : -d[base + 48 + j];
       }
-      w[32 * half + a] = (a % 2 == 0) ? 0.0 : -d[base + 48];
     }
     out += "  {";
     for (int i = 0; i < kWindowStride; ++i) out += (i % 6 == 0 ? "\n    " : " ") + floatLit(w[i]) + ",";
