@@ -50,7 +50,7 @@ struct Dct {
     out[N - 2] = even[N / 2 - 1];
     out[N - 1] = odd[N / 2 - 1];
   }
-  static inline void run(const T* x, T* out, const float* c) {
+  [[gnu::always_inline]] static inline void run(const T* x, T* out, const float* c) {
     T a[N / 2], b[N / 2], ea[N / 2], ob[N / 2];
     mpgDctButterflies(x, a, b, c);
     Dct<N / 2, T>::run(a, ea, c + N / 2);
@@ -60,7 +60,7 @@ struct Dct {
 };
 template <class T>
 struct Dct<1, T> {
-  static inline void run(const T* x, T* out, const float*) { out[0] = x[0]; }
+  [[gnu::always_inline]] static inline void run(const T* x, T* out, const float*) { out[0] = x[0]; }
 };
 
 using V4 = float __attribute__((vector_size(16)));
