@@ -54,25 +54,27 @@ struct mpgL3Reader {
 
 // |x|^(4/3) for x = 0..8206, computed as the decoder's power rule gives it.
 extern const float* const mpgPow43;
-// The 18- and 6-point transforms' cosines (one set per process).
+// The 18- and 6-point transforms' coefficients (one set per process), each
+// stored four times, once per vector lane.
 struct mpgImdctTables {
-  float pre[18];  // 2 cos(pi (2k + 1) / 72)
-  float odd[9];   // 0.5 / cos(pi (2k + 1) / 36)
-  float mid[18];  // cos(pi 17 (2k + 1) / 72): the DCT-IV's output 8
-  float c9[8];    // cos((i + 1) x 10 degrees)
-  float pre6[6];  // 2 cos(pi (2k + 1) / 24)
-  float odd6[3];  // 0.5 / cos(pi (2k + 1) / 12)
+  alignas(16) float pre[18][4];  // 2 cos(pi (2k + 1) / 72)
+  float odd[9][4];               // 0.5 / cos(pi (2k + 1) / 36)
+  float mid[18][4];              // cos(pi 17 (2k + 1) / 72): the DCT-IV's output 8
+  float c9[8][4];                // cos((i + 1) x 10 degrees)
+  float pre6[6][4];              // 2 cos(pi (2k + 1) / 24)
+  float odd6[3][4];              // 0.5 / cos(pi (2k + 1) / 12)
 };
 const mpgImdctTables& mpgL3InitImdct();
 // The 36 windowed outputs of a long block of 18 lines (the window with the
 // signs of outputs 9-35 folded in), of a short block (its three windows
 // overlapped at 6, 12, 18; the short window with the signs of 3-11), and of
 // four blocks at once, the first `longLanes` long: lines of block l at
-// in[18 l ..], output i of block l at out[4 i + l]. The four-block form
-// gives the same values as the single ones.
-void mpgL3LongBlock(const float* in, const float* window, float* out);
-void mpgL3ShortBlock(const float* in, const float* shortWindow, float* out);
-void mpgL3Blocks4(const float* in, int longLanes, const float* window, const float* shortWindow, float* out);
+// in[18 l ..], output i of block l at out[4 i + l]. Windows hold each value
+// four times. The four-block form gives the same values as the single ones.
+void mpgL3LongBlock(const float* in, const float (*window)[4], float* out);
+void mpgL3ShortBlock(const float* in, const float (*shortWindow)[4], float* out);
+void mpgL3Blocks4(const float* in, int longLanes, const float (*window)[4], const float (*shortWindow)[4],
+                  float* out);
 
 // Stages.
 int mpgL3ScaleFactors1(mpgDecoder* d, mpgL3Reader& r, int gr, int ch);

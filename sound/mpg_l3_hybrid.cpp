@@ -16,11 +16,13 @@
 // group's overlap is kept in its slot lines time slot by time slot,
 // [18 time slots][4 lanes], where the group's 72 spectral lines were: the
 // next granule reads it back a vector at a time. The short transform
-// (6 values into 12, x[i] = -z[2 - i] for i < 3, z[i - 3], z[14 - i] for
-// i > 8) works a subband at a time with the plain short window.
+// (6 values into 12) runs the same steps at 6 points through two 3-point
+// DCTs. The coefficients and windows are stored four times over, one per
+// lane, so the vector forms read them whole.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "sound/mpg_l3.h"
 
@@ -28,12 +30,13 @@ const mpgImdctTables& mpgL3InitImdct() {
   static const mpgImdctTables tables = [] {
     mpgImdctTables t{};
     const double pi = 4 * std::atan(1.0);
-    for (int k = 0; k < 18; ++k) t.pre[k] = float(2 * std::cos(pi * (2 * k + 1) / 72));
-    for (int k = 0; k < 9; ++k) t.odd[k] = float(0.5 / std::cos(pi * (2 * k + 1) / 36));
-    for (int k = 0; k < 18; ++k) t.mid[k] = float(std::cos(pi * 17 * (2 * k + 1) / 72));
-    for (int k = 0; k < 8; ++k) t.c9[k] = float(std::cos(pi * (k + 1) / 18));
-    for (int k = 0; k < 6; ++k) t.pre6[k] = float(2 * std::cos(pi * (2 * k + 1) / 24));
-    for (int k = 0; k < 3; ++k) t.odd6[k] = float(0.5 / std::cos(pi * (2 * k + 1) / 12));
+    auto splat = [](float* c, double v) { c[0] = c[1] = c[2] = c[3] = float(v); };
+    for (int k = 0; k < 18; ++k) splat(t.pre[k], 2 * std::cos(pi * (2 * k + 1) / 72));
+    for (int k = 0; k < 9; ++k) splat(t.odd[k], 0.5 / std::cos(pi * (2 * k + 1) / 36));
+    for (int k = 0; k < 18; ++k) splat(t.mid[k], std::cos(pi * 17 * (2 * k + 1) / 72));
+    for (int k = 0; k < 8; ++k) splat(t.c9[k], std::cos(pi * (k + 1) / 18));
+    for (int k = 0; k < 6; ++k) splat(t.pre6[k], 2 * std::cos(pi * (2 * k + 1) / 24));
+    for (int k = 0; k < 3; ++k) splat(t.odd6[k], 0.5 / std::cos(pi * (2 * k + 1) / 12));
     return t;
   }();
   return tables;
@@ -50,12 +53,22 @@ inline V4 load4(const float* p) {
 }
 inline void store4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
 
+// A coefficient stored four times: the float, or the vector of all four.
+template <class T>
+inline T K(const float* c) {
+  if constexpr (std::is_same_v<T, float>)
+    return c[0];
+  else
+    return load4(c);
+}
+
 // The 9-point DCT-II C[m] = sum x[k] cos(pi m (2k + 1) / 18) over the
 // folded halves s[k] = x[k] + x[8 - k], d[k] = x[k] - x[8 - k]; c[i] is
 // cos((i + 1) x 10 degrees).
 template <class T>
-inline void dct9(const T* x, T* C, const float* c) {
-  const float c10 = c[0], c20 = c[1], c30 = c[2], c40 = c[3], c50 = c[4], c60 = c[5], c70 = c[6], c80 = c[7];
+inline void dct9(const T* x, T* C, const float (*c)[4]) {
+  const T c10 = K<T>(c[0]), c20 = K<T>(c[1]), c30 = K<T>(c[2]), c40 = K<T>(c[3]), c50 = K<T>(c[4]),
+          c60 = K<T>(c[5]), c70 = K<T>(c[6]), c80 = K<T>(c[7]);
   const T s0 = x[0] + x[8], s1 = x[1] + x[7], s2 = x[2] + x[6], s3 = x[3] + x[5], x4 = x[4];
   const T d0 = x[0] - x[8], d1 = x[1] - x[7], d2 = x[2] - x[6], d3 = x[3] - x[5];
   const T h = s1 * c60;
@@ -79,17 +92,17 @@ inline void mpgImdct18(const T* X, T* Y) {
   const mpgImdctTables& t = mpgL3InitImdct();
   T a[9], b[9], A[9], W[9];
   for (int k = 0; k < 9; ++k) {
-    const T u = X[k] * t.pre[k], v = X[17 - k] * t.pre[17 - k];
+    const T u = X[k] * K<T>(t.pre[k]), v = X[17 - k] * K<T>(t.pre[17 - k]);
     a[k] = u + v;
-    b[k] = (u - v) * t.odd[k];
+    b[k] = (u - v) * K<T>(t.odd[k]);
   }
   dct9(a, A, t.c9);
   dct9(b, W, t.c9);
   // V[2m] = A[m], V[2m + 1] = W[m] + W[m + 1] (W[9] = 0), and
   // V[j] = Y[j] + Y[j - 1]: from Y[8], taken directly, the steps run
   // outward both ways, so rounding travels through at most nine of them.
-  T y8 = X[0] * t.mid[0];
-  for (int k = 1; k < 18; ++k) y8 += X[k] * t.mid[k];
+  T y8 = X[0] * K<T>(t.mid[0]);
+  for (int k = 1; k < 18; ++k) y8 += X[k] * K<T>(t.mid[k]);
   Y[8] = y8;
   T y = y8;
   for (int j = 9; j < 18; ++j) {
@@ -108,15 +121,15 @@ namespace {
 // The 36 windowed outputs of a long block from its DCT-IV (the window
 // carries the signs of outputs 9-35).
 template <class T>
-inline void longOutputs(const T* Y, const float* window, T* out) {
-  for (int i = 0; i < 9; ++i) out[i] = Y[9 + i] * window[i];
-  for (int i = 9; i < 27; ++i) out[i] = Y[26 - i] * window[i];
-  for (int i = 27; i < 36; ++i) out[i] = Y[i - 27] * window[i];
+inline void longOutputs(const T* Y, const float (*window)[4], T* out) {
+  for (int i = 0; i < 9; ++i) out[i] = Y[9 + i] * K<T>(window[i]);
+  for (int i = 9; i < 27; ++i) out[i] = Y[26 - i] * K<T>(window[i]);
+  for (int i = 27; i < 36; ++i) out[i] = Y[i - 27] * K<T>(window[i]);
 }
 
 // The 3-point DCT-II; c30, c60: cos 30 and 60 degrees.
 template <class T>
-inline void dct3(T x0, T x1, T x2, T* C, float c30, float c60) {
+inline void dct3(T x0, T x1, T x2, T* C, T c30, T c60) {
   C[0] = x0 + x1 + x2;
   C[1] = (x0 - x2) * c30;
   C[2] = (x0 + x2) * c60 - x1;
@@ -132,12 +145,13 @@ inline void mpgImdct6(const T* in, T* Z) {
   const mpgImdctTables& t = mpgL3InitImdct();
   T a[3], b[3], A[3], W[3];
   for (int k = 0; k < 3; ++k) {
-    const T u = in[3 * k] * t.pre6[k], v = in[3 * (5 - k)] * t.pre6[5 - k];
+    const T u = in[3 * k] * K<T>(t.pre6[k]), v = in[3 * (5 - k)] * K<T>(t.pre6[5 - k]);
     a[k] = u + v;
-    b[k] = (u - v) * t.odd6[k];
+    b[k] = (u - v) * K<T>(t.odd6[k]);
   }
-  dct3(a[0], a[1], a[2], A, t.c9[2], t.c9[5]);
-  dct3(b[0], b[1], b[2], W, t.c9[2], t.c9[5]);
+  const T c30 = K<T>(t.c9[2]), c60 = K<T>(t.c9[5]);
+  dct3(a[0], a[1], a[2], A, c30, c60);
+  dct3(b[0], b[1], b[2], W, c30, c60);
   T z = A[0] * 0.5f;
   Z[0] = z;
   Z[1] = z = (W[0] + W[1]) - z;
@@ -153,15 +167,15 @@ namespace {
 // (x[0..2] = Z[3..5], x[3..8] = -Z[5..0], x[9..11] = -Z[0..2]; the window
 // carries the signs of 3-11) overlapped at 6, 12 and 18.
 template <class T>
-inline void shortOutputs(const T* in, const float* window, T* out) {
+inline void shortOutputs(const T* in, const float (*window)[4], T* out) {
   for (int i = 0; i < 36; ++i) out[i] = T{};
   for (int w = 0; w < 3; ++w) {
     T Z[6];
     mpgImdct6(in + w, Z);
     T* o = out + 6 + 6 * w;
-    for (int i = 0; i < 3; ++i) o[i] += Z[3 + i] * window[i];
-    for (int i = 3; i < 9; ++i) o[i] += Z[8 - i] * window[i];
-    for (int i = 9; i < 12; ++i) o[i] += Z[i - 9] * window[i];
+    for (int i = 0; i < 3; ++i) o[i] += Z[3 + i] * K<T>(window[i]);
+    for (int i = 3; i < 9; ++i) o[i] += Z[8 - i] * K<T>(window[i]);
+    for (int i = 9; i < 12; ++i) o[i] += Z[i - 9] * K<T>(window[i]);
   }
 }
 
@@ -180,18 +194,10 @@ inline void gather4(const float* in, V4* X) {
   for (int k = 16; k < 18; ++k) X[k] = V4{in[k], in[18 + k], in[36 + k], in[54 + k]};
 }
 
-}  // namespace
-
-void mpgL3LongBlock(const float* in, const float* window, float* out) {
-  float Y[18];
-  mpgImdct18(in, Y);
-  longOutputs(Y, window, out);
-}
-
-void mpgL3ShortBlock(const float* in, const float* shortWindow, float* out) { shortOutputs(in, shortWindow, out); }
-
-void mpgL3Blocks4(const float* in, int longLanes, const float* window, const float* shortWindow, float* out) {
-  V4 X[18], o[36];
+// The 36 outputs of four subbands at once, one per lane, the first
+// `longLanes` long blocks.
+inline void blocks4(const float* in, int longLanes, const float (*window)[4], const float (*shortWindow)[4], V4* o) {
+  V4 X[18];
   gather4(in, X);
   if (longLanes > 0) {
     V4 Y[18];
@@ -205,31 +211,27 @@ void mpgL3Blocks4(const float* in, int longLanes, const float* window, const flo
     const auto isLong = lane < float(longLanes);
     for (int i = 0; i < 36; ++i) o[i] = isLong ? o[i] : so[i];
   }
-  std::memcpy(out, o, sizeof o);
-}
-
-namespace {
-
-// The 36 outputs of a group of four subbands, [36][4], from its 72 lines
-// (subband l of the group at lines 18 l ..), the first `longLanes` of them
-// long blocks.
-void groupOutputs(const float* lines, int longLanes, bool vector, const float* window, const float* shortWindow,
-                  float* out) {
-  if (vector) {
-    mpgL3Blocks4(lines, longLanes, window, shortWindow, out);
-    return;
-  }
-  for (int l = 0; l < 4; ++l) {
-    float o[36];
-    if (l < longLanes)
-      mpgL3LongBlock(lines + 18 * l, window, o);
-    else
-      mpgL3ShortBlock(lines + 18 * l, shortWindow, o);
-    for (int i = 0; i < 36; ++i) out[4 * i + l] = o[i];
-  }
 }
 
 }  // namespace
+
+void mpgL3LongBlock(const float* in, const float (*window)[4], float* out) {
+  float Y[18];
+  mpgImdct18(in, Y);
+  longOutputs(Y, window, out);
+}
+
+void mpgL3ShortBlock(const float* in, const float (*shortWindow)[4], float* out) {
+  shortOutputs(in, shortWindow, out);
+}
+
+void mpgL3Blocks4(const float* in, int longLanes, const float (*window)[4], const float (*shortWindow)[4],
+                  float* out) {
+  V4 o[36];
+  blocks4(in, longLanes, window, shortWindow, o);
+  std::memcpy(out, o, sizeof o);
+}
+
 int mpgL3Hybrid(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, bool add) {
   mpgL3& s = d->l3;
   float* xr = d->samples[ch][slot];
@@ -243,23 +245,38 @@ int mpgL3Hybrid(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, bool
   if (g.blockType == 2) longSubbands = g.mixedBlock ? std::min(data, s.bandLong[s.mixedLongBands] / 18) : 0;
   // Lanes past the data have zero lines and transform to zeros, so whole
   // groups run the long transform where every data subband is long.
-  const float* window = s.window[g.blockType == 2 ? 0 : g.blockType];
+  const float(*window)[4] = s.window[g.blockType == 2 ? 0 : g.blockType];
+  const float(*shortWindow)[4] = s.window[4];
   float (*m)[32] = d->matrix;
   const bool vector = s.vectorHybrid != 0;
 
   int sb = 0;
   for (; sb < data; sb += 4) {
-    alignas(16) float out[36][4];
     const int longLanes = sb + 4 <= longSubbands || longSubbands >= data ? 4 : std::max(longSubbands - sb, 0);
-    groupOutputs(xr + 18 * sb, longLanes, vector, window, s.window[4], &out[0][0]);
+    const float* lines = xr + 18 * sb;
+    V4 o[36];
+    if (vector) {
+      blocks4(lines, longLanes, window, shortWindow, o);
+    } else {
+      alignas(16) float out[36][4];
+      for (int l = 0; l < 4; ++l) {
+        float one[36];
+        if (l < longLanes)
+          mpgL3LongBlock(lines + 18 * l, window, one);
+        else
+          mpgL3ShortBlock(lines + 18 * l, shortWindow, one);
+        for (int i = 0; i < 36; ++i) out[i][l] = one[i];
+      }
+      std::memcpy(o, out, sizeof o);
+    }
     float* nextGroup = next + 18 * sb;
     if (add) {
-      for (int t = 0; t < 18; ++t) store4(&m[t][sb], load4(&m[t][sb]) + load4(out[t]));
-      for (int t = 0; t < 18; ++t) store4(nextGroup + 4 * t, load4(nextGroup + 4 * t) + load4(out[18 + t]));
+      for (int t = 0; t < 18; ++t) store4(&m[t][sb], load4(&m[t][sb]) + o[t]);
+      for (int t = 0; t < 18; ++t) store4(nextGroup + 4 * t, load4(nextGroup + 4 * t) + o[18 + t]);
     } else {
       const float* p = prev + 18 * sb;
-      for (int t = 0; t < 18; ++t) store4(&m[t][sb], load4(out[t]) + load4(p + 4 * t));
-      for (int t = 0; t < 18; ++t) store4(nextGroup + 4 * t, load4(out[18 + t]));
+      for (int t = 0; t < 18; ++t) store4(&m[t][sb], o[t] + load4(p + 4 * t));
+      for (int t = 0; t < 18; ++t) store4(nextGroup + 4 * t, o[18 + t]);
     }
   }
   if (add) return data;

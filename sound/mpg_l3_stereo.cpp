@@ -3,6 +3,7 @@
 // start), M/S and intensity stereo (MPEG-1 and MPEG-2 rules) and the alias
 // reduction butterflies.
 #include <algorithm>
+#include <cstring>
 
 #include "sound/mpg_l3.h"
 
@@ -195,13 +196,36 @@ void mpgL3Antialias(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot) 
   if (g.blockType == 2 && !g.mixedBlock) return;
   const int boundaries = g.mixedBlock ? 1 : std::min((s.nonzero[ch] + 7) / 18, 31);
   float* xr = d->samples[ch][slot];
-  for (int b = 1; b <= boundaries; ++b) {
-    float* lo = xr + 18 * b - 1;
-    float* hi = xr + 18 * b;
-    for (int i = 0; i < 8; ++i) {
-      const float u = lo[-i], v = hi[i];
-      lo[-i] = u * s.cs[i] - v * s.ca[i];
-      hi[i] = v * s.cs[i] + u * s.ca[i];
+  if (s.vectorHybrid) {
+    // Four butterflies at a time: the lines below the boundary reversed.
+    using V4 = float __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+      V4 v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    auto reverse = [](V4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); };
+    const V4 cs[2] = {load(s.cs), load(s.cs + 4)}, ca[2] = {load(s.ca), load(s.ca + 4)};
+    for (int b = 1; b <= boundaries; ++b) {
+      for (int h = 0; h < 2; ++h) {
+        float* lo = xr + 18 * b - 4 - 4 * h;  // lines i = 4h + 3 .. 4h below the boundary
+        float* hi = xr + 18 * b + 4 * h;
+        const V4 u = reverse(load(lo)), v = load(hi);
+        const V4 nu = u * cs[h] - v * ca[h], nv = v * cs[h] + u * ca[h];
+        const V4 r = reverse(nu);
+        std::memcpy(lo, &r, sizeof r);
+        std::memcpy(hi, &nv, sizeof nv);
+      }
+    }
+  } else {
+    for (int b = 1; b <= boundaries; ++b) {
+      float* lo = xr + 18 * b - 1;
+      float* hi = xr + 18 * b;
+      for (int i = 0; i < 8; ++i) {
+        const float u = lo[-i], v = hi[i];
+        lo[-i] = u * s.cs[i] - v * s.ca[i];
+        hi[i] = v * s.cs[i] + u * s.ca[i];
+      }
     }
   }
   s.nonzero[ch] = std::max(s.nonzero[ch], 18 * boundaries + 8);

@@ -75,13 +75,14 @@ void mpgL3InitWindows(mpgL3& s) {
   for (int i = 0; i < 36; ++i) {
     const double longSine = std::sin(kPi / 36 * (i + 0.5));
     const double sign = i < 9 ? 1.0 : -1.0;
-    s.window[0][i] = float(sign * longSine);
-    s.window[1][i] =
-        float(sign * (i < 18 ? longSine : i < 24 ? 1.0 : i < 30 ? std::sin(kPi / 12 * (i - 18 + 0.5)) : 0.0));
-    s.window[3][i] =
-        float(sign * (i < 6 ? 0.0 : i < 12 ? std::sin(kPi / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longSine));
-    s.window[2][i] = 0.0f;
-    s.window[4][i] = float(i < 3 ? std::sin(kPi / 12 * (i + 0.5)) : i < 12 ? -std::sin(kPi / 12 * (i + 0.5)) : 0.0);
+    const double values[5] = {
+        sign * longSine,
+        sign * (i < 18 ? longSine : i < 24 ? 1.0 : i < 30 ? std::sin(kPi / 12 * (i - 18 + 0.5)) : 0.0),
+        0.0,
+        sign * (i < 6 ? 0.0 : i < 12 ? std::sin(kPi / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longSine),
+        i < 3 ? std::sin(kPi / 12 * (i + 0.5)) : i < 12 ? -std::sin(kPi / 12 * (i + 0.5)) : 0.0};
+    for (int w = 0; w < 5; ++w)
+      for (float& lane : s.window[w][i]) lane = float(values[w]);
   }
 }
 

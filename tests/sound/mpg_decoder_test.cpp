@@ -418,15 +418,17 @@ TEST(MpgLayer3, FastTransformsEqualTheStandardImdctAndWindows) {
   const double pi = 4 * std::atan(1.0);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-  float window[36], shortWindow[36] = {};
+  // The stored windows: each value four times, the signs of the outputs
+  // that the transforms deliver negated folded in.
+  float window[36][4], shortWindow[36][4] = {};
   double plainWindow[36], plainShort[12];
   for (int i = 0; i < 36; ++i) {
     plainWindow[i] = std::sin(pi / 36 * (i + 0.5));
-    window[i] = float(i < 9 ? plainWindow[i] : -plainWindow[i]);
+    for (float& v : window[i]) v = float(i < 9 ? plainWindow[i] : -plainWindow[i]);
   }
   for (int i = 0; i < 12; ++i) {
     plainShort[i] = std::sin(pi / 12 * (i + 0.5));
-    shortWindow[i] = float(i < 3 ? plainShort[i] : -plainShort[i]);
+    for (float& v : shortWindow[i]) v = float(i < 3 ? plainShort[i] : -plainShort[i]);
   }
   double worst = 0;
   for (int round = 0; round < 200; ++round) {
