@@ -124,6 +124,21 @@ inline float powered(int v, uint64_t negative) {
   return f;
 }
 
+// The four values of a count1 entry's value field (2 bits per value:
+// nonzero | negative << 1), each 0 or +-1 (|1|^(4/3) = 1).
+struct QuadValues {
+  alignas(16) float v[256][4];
+  QuadValues() {
+    for (int f = 0; f < 256; ++f)
+      for (int k = 0; k < 4; ++k) {
+        const int bits = f >> (2 * k) & 3;
+        v[f][k] = bits & 1 ? (bits & 2 ? -1.0f : 1.0f) : 0.0f;
+      }
+  }
+  const float* operator[](uint32_t f) const { return v[f]; }
+};
+const QuadValues kQuadValues;
+
 // The count1 region from line `from`: quadruples with table A or B while
 // bits of part2_3_length remain, up to the line limit. Returns the nonzero
 // bound: `from` plus the lines up to the last quadruple with a value.
@@ -133,32 +148,23 @@ int mpgL3Count1(mpgL3Reader& r, const mpgL3GranuleInfo& g, float* q, int from, i
   int nonzero = from;
   for (int i = from; i < limit; i += 4) {
     if (part3End - r.position() < need) break;
-    // One refill covers the code (at most 6 bits) and the four signs.
+    // One refill covers the code (at most 6 bits) and the four signs, one
+    // lookup decodes them all.
     r.refill();
-    uint64_t buf = r.buffer;
-    const uint32_t e = t.lut[buf >> (64 - t.bits)];
-    const int len = int(e & 15);
-    buf <<= len;
-    int used = len;
-    float v[4];
-    for (int k = 0; k < 4; ++k) {
-      const uint32_t one = e >> (7 - k) & 1;
-      const uint64_t negative = buf >> 63 & one;
-      buf <<= one;
-      used += int(one);
-      v[k] = one ? powered(1, negative) : 0.0f;
-    }
-    r.buffer = buf;
+    const uint32_t e = t.lut[r.buffer >> (64 - t.bits)];
+    const int used = int(e & 15);
+    r.buffer <<= used;
     r.count -= used;
+    const float* v = kQuadValues[e >> 4 & 0xFF];
     // A quadruple that ran past part2_3_length counts as zeros.
     if (part3End - r.position() < 0) {
       q[i] = q[i + 1] = q[i + 2] = q[i + 3] = 0.0f;
       break;
     }
-    q[i] = v[0], q[i + 1] = v[1], q[i + 2] = v[2], q[i + 3] = v[3];
-    if (e & 0x30)
+    std::memcpy(q + i, v, 4 * sizeof(float));
+    if (e & 0x500)
       nonzero = i + 4;
-    else if (e & 0xC0)
+    else if (e & 0x50)
       nonzero = i + 2;
   }
   return nonzero;

@@ -21,10 +21,11 @@ struct mpgHuffTable {
 };
 extern const mpgHuffTable mpgHuffPairs[32];
 
-// Count1 tables A and B: one lookup of `bits` bits; entry
-// (v << 3 | w << 2 | x << 1 | y) << 4 | code length.
+// Count1 tables A and B: one lookup of `bits` bits (the longest code and
+// the four sign bits that may follow it); entry: bits used by the code and
+// its signs | value k of v, w, x, y as (nonzero | negative << 1) << (4 + 2k).
 struct mpgQuadTable {
-  const uint8_t* lut;
+  const uint16_t* lut;
   uint8_t bits;
 };
 extern const mpgQuadTable mpgHuffQuads[2];

@@ -225,7 +225,8 @@ std::string huffman(const std::string& dir) {
   }
   out += index + "};\n\n";
 
-  // Count1 tables: one direct lookup of the longest code's bits each.
+  // Count1 tables: one direct lookup of the longest code's bits and the
+  // sign bits each.
   auto quads = readTsv(dir + "/huffman_quads.tsv");
   std::string qindex = "const mpgQuadTable mpgHuffQuads[2] = {\n";
   for (const char* name : {"A", "B"}) {
@@ -243,12 +244,29 @@ std::string huffman(const std::string& dir) {
     }
     if (count != 16) fail(std::string("count1 table ") + name + ": 16 codes expected");
     checkKraft(lengths, std::string("count1 table ") + name);
-    const int bits = tree.depth(0);
+    const int codeBits = tree.depth(0);
+    std::vector<uint16_t> codes(size_t(1) << codeBits, 0);
+    buildLevel(tree, 0, codeBits, 0, codes);
+    if (codes.size() != (size_t(1) << codeBits)) fail("count1 table needs one level");
+    // One lookup of the code's bits and the four sign bits that may follow:
+    // bits used (code and signs) | value k as (nonzero | negative << 1) at
+    // bit 4 + 2k, for v, w, x, y.
+    const int bits = codeBits + 4;
     std::vector<uint16_t> lut(size_t(1) << bits, 0);
-    buildLevel(tree, 0, bits, 0, lut);
-    if (lut.size() != (size_t(1) << bits)) fail("count1 table needs one level");
+    for (size_t i = 0; i < lut.size(); ++i) {
+      const uint16_t e = codes[i >> 4];
+      const int len = e & 15, values = e >> 4;
+      int used = len, entry = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (!(values >> (3 - k) & 1)) continue;
+        const int negative = int(i >> (bits - 1 - used) & 1);
+        ++used;
+        entry |= (1 | negative << 1) << (4 + 2 * k);
+      }
+      lut[i] = uint16_t(entry | used);
+    }
     std::string var = std::string("kQuad") + name;
-    out += "const uint8_t " + var + "[" + std::to_string(lut.size()) + "] = {";
+    out += "const uint16_t " + var + "[" + std::to_string(lut.size()) + "] = {";
     for (size_t i = 0; i < lut.size(); ++i) out += (i % 16 == 0 ? "\n  " : " ") + std::to_string(lut[i]) + ",";
     out += "};\n";
     qindex += "  {" + var + ", " + std::to_string(bits) + "},\n";
