@@ -119,14 +119,16 @@ template <int DL>
 }
 
 // The DCT stage of up to DL rows at once (row r at rows + r * stride), one
-// row per lane, for the input selection S (channel `c` of a stereo row).
-// Out: row r's outputs C[0..N-1] at out[r * N] and its mirror (0, C[N-1],
-// ..., C[1]) at out[(DL + r) * N]. Lanes past `count` compute zeros.
+// row per lane, for the input selection S (both channels of a stereo row).
+// Out, per output channel c at out + 2 N DL c: row r's outputs C[0..N-1] at
+// [r * N] and their mirror (0, C[N-1], ..., C[1]) at [(DL + r) * N]. Lanes
+// past `count` compute zeros.
 template <int R, Sel S, int DL>
-inline void dctRows(const mpgDecoder* d, const float* rows, int stride, int count, int c, float* out) {
+inline void dctRows(const mpgDecoder* d, const float* rows, int stride, int count, float* out) {
   constexpr int N = 32 >> R;
   constexpr bool interleaved = S != Sel::mono;
   constexpr int W = interleaved ? 2 * N : N;
+  constexpr int channels = S == Sel::stereo ? 2 : 1;
   using T = VecOf<DL>;
   // The inputs lane by lane: in[j * DL + r] = row r's float j.
   alignas(32) float in[W * DL];
@@ -135,31 +137,34 @@ inline void dctRows(const mpgDecoder* d, const float* rows, int stride, int coun
     for (int i = 0; i < DL; ++i) r[i] = i < count ? load<T>(rows + i * stride + j) : T{};
     transposeStore<DL>(r, in + j * DL, DL);
   }
-  T x[N];
-  for (int k = 0; k < N; ++k) {
-    if constexpr (S == Sel::mix)
-      x[k] = (load<T>(in + 2 * k * DL) + load<T>(in + (2 * k + 1) * DL)) * 0.5f;
-    else if constexpr (S == Sel::left)
-      x[k] = load<T>(in + 2 * k * DL);
-    else if constexpr (S == Sel::right)
-      x[k] = load<T>(in + (2 * k + 1) * DL);
-    else if constexpr (S == Sel::stereo)
-      x[k] = load<T>(in + (2 * k + c) * DL);
-    else
-      x[k] = load<T>(in + k * DL);
-  }
-  // The equaliser's gains on the contiguous full-rate input.
-  if constexpr (R == 0 && S == Sel::mono) {
-    if (const mpgEqualizer* eq = activeEq(d))
-      for (int k = 0; k < 32; ++k) x[k] = x[k] * eq->gain[k];
-  }
-  T y[N];
-  Dct<N, T>::run(x, y, d->synth.cosines + (32 - N));
-  for (int m = 0; m < N; m += DL) {
-    T z[DL];
-    for (int i = 0; i < DL; ++i) z[i] = m + i == 0 ? T{} : y[N - m - i];
-    transposeStore<DL>(y + m, out + m, N);
-    transposeStore<DL>(z, out + DL * N + m, N);
+  for (int c = 0; c < channels; ++c) {
+    T x[N];
+    for (int k = 0; k < N; ++k) {
+      if constexpr (S == Sel::mix)
+        x[k] = (load<T>(in + 2 * k * DL) + load<T>(in + (2 * k + 1) * DL)) * 0.5f;
+      else if constexpr (S == Sel::left)
+        x[k] = load<T>(in + 2 * k * DL);
+      else if constexpr (S == Sel::right)
+        x[k] = load<T>(in + (2 * k + 1) * DL);
+      else if constexpr (S == Sel::stereo)
+        x[k] = load<T>(in + (2 * k + c) * DL);
+      else
+        x[k] = load<T>(in + k * DL);
+    }
+    // The equaliser's gains on the contiguous full-rate input.
+    if constexpr (R == 0 && S == Sel::mono) {
+      if (const mpgEqualizer* eq = activeEq(d))
+        for (int k = 0; k < 32; ++k) x[k] = x[k] * eq->gain[k];
+    }
+    T y[N];
+    Dct<N, T>::run(x, y, d->synth.cosines + (32 - N));
+    float* o = out + 2 * N * DL * c;
+    for (int m = 0; m < N; m += DL) {
+      T z[DL];
+      for (int i = 0; i < DL; ++i) z[i] = m + i == 0 ? T{} : y[N - m - i];
+      transposeStore<DL>(y + m, o + m, N);
+      transposeStore<DL>(z, o + DL * N + m, N);
+    }
   }
 }
 
@@ -265,27 +270,28 @@ inline void windowRow(const mpgDecoder::Synth& sy, int ring, int pos, uint8_t* o
 }
 
 // The DCT lanes: MPG_SYNTH_DCT_LANES rows at a time, a narrower batch for
-// the last rows when that is enough.
+// the last rows when that is enough. Returns the lanes used.
 template <int R, Sel S>
-inline void dctBatch(const mpgDecoder* d, const float* rows, int stride, int count, int c, float* out, int& lanes) {
+inline int dctBatch(const mpgDecoder* d, const float* rows, int stride, int count, float* out) {
   constexpr int DL = MPG_SYNTH_DCT_LANES;
   if constexpr (DL == 8) {
     if (count <= 4) {
-      lanes = 4;
-      dctRows<R, S, 4>(d, rows, stride, count, c, out);
-      return;
+      dctRows<R, S, 4>(d, rows, stride, count, out);
+      return 4;
     }
   }
-  lanes = DL;
-  dctRows<R, S, DL>(d, rows, stride, count, c, out);
+  dctRows<R, S, DL>(d, rows, stride, count, out);
+  return DL;
 }
 
+// Row r of channel c of a batch into the ring slot at `pos`.
 template <int R, int DL>
-inline void toRingLanes(mpgDecoder::Synth& sy, int ring, int pos, const float* c, int r, int lanes) {
+inline void toRingLanes(mpgDecoder::Synth& sy, int ring, int pos, const float* out, int c, int r, int lanes) {
+  constexpr int N = 32 >> R;
   if (DL == 8 && lanes == 4)
-    toRing<R, 4>(sy, ring, pos, c, r);
+    toRing<R, 4>(sy, ring, pos, out + 2 * N * 4 * c, r);
   else
-    toRing<R, DL>(sy, ring, pos, c, r);
+    toRing<R, DL>(sy, ring, pos, out + 2 * N * DL * c, r);
 }
 
 template <int R, Sel S, int Bits>
@@ -296,17 +302,16 @@ inline void outL12(mpgDecoder* d, const float* rows, uint8_t* out, int count) {
   int pos = sy.pos[0];
   for (int r0 = 0; r0 < count; r0 += DL) {
     const int n = count - r0 < DL ? count - r0 : DL;
-    alignas(32) float c[channels][2 * N * DL];
-    int lanes = DL;
-    for (int ch = 0; ch < channels; ++ch) dctBatch<R, S>(d, rows + 64 * r0, 64, n, ch, c[ch], lanes);
+    alignas(32) float c[channels * 2 * N * DL];
+    const int lanes = dctBatch<R, S>(d, rows + 64 * r0, 64, n, c);
     for (int r = 0; r < n; ++r) {
       if constexpr (channels == 2) {
-        toRingLanes<R, DL>(sy, 0, pos, c[0], r, lanes);
+        toRingLanes<R, DL>(sy, 0, pos, c, 0, r, lanes);
         windowRow<R, Bits, Put::first>(sy, 0, pos, out);
-        toRingLanes<R, DL>(sy, 1, pos, c[1], r, lanes);
+        toRingLanes<R, DL>(sy, 1, pos, c, 1, r, lanes);
         windowRow<R, Bits, Put::second>(sy, 1, pos, out);
       } else {
-        toRingLanes<R, DL>(sy, 0, pos, c[0], r, lanes);
+        toRingLanes<R, DL>(sy, 0, pos, c, 0, r, lanes);
         windowRow<R, Bits, Put::alone>(sy, 0, pos, out);
       }
       out += N * channels * (Bits / 8);
@@ -325,10 +330,9 @@ inline void outL3(mpgDecoder* d, const float* matrix, uint8_t* out, int channel)
   for (int t0 = 0; t0 < 18; t0 += DL) {
     const int n = 18 - t0 < DL ? 18 - t0 : DL;
     alignas(32) float c[2 * N * DL];
-    int lanes = DL;
-    dctBatch<R, Sel::mono>(d, matrix + 32 * t0, 32, n, 0, c, lanes);
+    const int lanes = dctBatch<R, Sel::mono>(d, matrix + 32 * t0, 32, n, c);
     for (int r = 0; r < n; ++r) {
-      toRingLanes<R, DL>(sy, ring, pos, c, r, lanes);
+      toRingLanes<R, DL>(sy, ring, pos, c, 0, r, lanes);
       if constexpr (Channels == 1)
         windowRow<R, Bits, Put::alone>(sy, ring, pos, out);
       else if (ring == 0)
