@@ -36,13 +36,13 @@ enum class Sel { mono, stereo, mix, left, right };
 // lane computes what the float form computes).
 template <int N, class T>
 struct Dct {
-  static inline void mpgDctButterflies(const T* x, T* a, T* b, const float* c) {
+  [[gnu::always_inline]] static inline void mpgDctButterflies(const T* x, T* a, T* b, const float* c) {
     for (int k = 0; k < N / 2; ++k) {
       a[k] = x[k] + x[N - 1 - k];
       b[k] = (x[k] - x[N - 1 - k]) * c[k];
     }
   }
-  static inline void mpgDctRecombine(const T* even, const T* odd, T* out) {
+  [[gnu::always_inline]] static inline void mpgDctRecombine(const T* even, const T* odd, T* out) {
     for (int k = 0; k < N / 2 - 1; ++k) {
       out[2 * k] = even[k];
       out[2 * k + 1] = odd[k] + odd[k + 1];
