@@ -196,7 +196,7 @@ void mpgL3Antialias(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot) 
   if (g.blockType == 2 && !g.mixedBlock) return;
   const int boundaries = g.mixedBlock ? 1 : std::min((s.nonzero[ch] + 7) / 18, 31);
   float* xr = d->samples[ch][slot];
-  if (s.vectorHybrid) {
+  if (s.hybridLanes > 1) {
     // Four butterflies at a time: the lines below the boundary reversed.
     using V4 = float __attribute__((vector_size(16)));
     auto load = [](const float* p) {

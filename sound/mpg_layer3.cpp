@@ -327,7 +327,8 @@ int mpgInitL3(mpgDecoder* d) {
   mpgL3InitIntensity2(s);
   mpgL3InitWindows(s);
   mpgL3InitImdct();
-  s.vectorHybrid = mpgSimdLevel() >= 1;
+  const int level = mpgSimdLevel();
+  s.hybridLanes = level >= 2 ? 8 : level == 1 ? 4 : 1;
   std::memset(d->matrix, 0, sizeof d->matrix);
   std::memset(s.extent, 0, sizeof s.extent);
   std::memset(s.scalefac, 0, sizeof s.scalefac);

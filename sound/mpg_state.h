@@ -130,9 +130,9 @@ struct mpgDecoder {
     float is1ms[7][2];
     float is2[2][64][2];      // MPEG-2 intensity ratios by intensity_scale
     // By block type 0, 1, (2), 3 (values 9-35 negated); the short window at
-    // 4 (values 3-11 negated); each value four times, once per vector lane.
-    alignas(16) float window[5][36][4];
-    int32_t vectorHybrid;     // transforms and alias reduction in vectors
+    // 4 (values 3-11 negated); each value eight times, once per vector lane.
+    alignas(32) float window[5][36][8];
+    int32_t hybridLanes;      // subbands per transform step: 1, 4 or 8 (AVX2)
     mpgL3OutputFn output;
     float huff[576];          // Huffman values of the channel being read, as sign(x) |x|^(4/3)
   } l3;

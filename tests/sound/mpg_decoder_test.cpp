@@ -413,14 +413,15 @@ TEST(MpgOutput, EveryVectorWidthGivesTheSameSamples) {
 
 // The fast long and short transforms against the standard's IMDCT
 // (ISO/IEC 11172-3 clause 2.4.3.4.10.2) and windows in double precision,
-// and the four-subband form against the single one, lane by lane.
+// and the four- and eight-subband forms against the single one, lane by
+// lane.
 TEST(MpgLayer3, FastTransformsEqualTheStandardImdctAndWindows) {
   const double pi = 4 * std::atan(1.0);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-  // The stored windows: each value four times, the signs of the outputs
+  // The stored windows: each value once per lane, the signs of the outputs
   // that the transforms deliver negated folded in.
-  float window[36][4], shortWindow[36][4] = {};
+  float window[36][8], shortWindow[36][8] = {};
   double plainWindow[36], plainShort[12];
   for (int i = 0; i < 36; ++i) {
     plainWindow[i] = std::sin(pi / 36 * (i + 0.5));
@@ -430,12 +431,13 @@ TEST(MpgLayer3, FastTransformsEqualTheStandardImdctAndWindows) {
     plainShort[i] = std::sin(pi / 12 * (i + 0.5));
     for (float& v : shortWindow[i]) v = float(i < 3 ? plainShort[i] : -plainShort[i]);
   }
+  const bool avx2 = mpgSimdLevel() == 2;
   double worst = 0;
   for (int round = 0; round < 200; ++round) {
-    float lines[72];
+    float lines[144];
     const float scale = std::pow(10.0f, float(round % 5));
     for (float& v : lines) v = uniform(rng) * scale;
-    for (int l = 0; l < 4; ++l) {
+    for (int l = 0; l < 8; ++l) {
       const float* in = lines + 18 * l;
       float longOut[36], shortOut[36];
       mpgL3LongBlock(in, window, longOut);
@@ -454,11 +456,19 @@ TEST(MpgLayer3, FastTransformsEqualTheStandardImdctAndWindows) {
         worst = std::max(worst, std::fabs(x * plainWindow[i] - longOut[i]) / scale);
         worst = std::max(worst, std::fabs(y - shortOut[i]) / scale);
       }
-      for (int longLanes = 0; longLanes <= 4; ++longLanes) {
-        float four[36][4];
-        mpgL3Blocks4(lines, longLanes, window, shortWindow, &four[0][0]);
-        for (int i = 0; i < 36; ++i)
-          ASSERT_EQ(four[i][l], l < longLanes ? longOut[i] : shortOut[i]) << "lane " << l << " output " << i;
+      for (int longLanes = 0; longLanes <= 8; ++longLanes) {
+        if (l < 4 && longLanes <= 4) {
+          float four[36][4];
+          mpgL3Blocks4(lines, longLanes, window, shortWindow, &four[0][0]);
+          for (int i = 0; i < 36; ++i)
+            ASSERT_EQ(four[i][l], l < longLanes ? longOut[i] : shortOut[i]) << "lane " << l << " output " << i;
+        }
+        if (avx2) {
+          float eight[36][8];
+          mpgL3Blocks8(lines, longLanes, window, shortWindow, &eight[0][0]);
+          for (int i = 0; i < 36; ++i)
+            ASSERT_EQ(eight[i][l], l < longLanes ? longOut[i] : shortOut[i]) << "lane " << l << " output " << i;
+        }
       }
     }
   }
