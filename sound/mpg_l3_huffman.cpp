@@ -193,29 +193,25 @@ int pairs(mpgL3Reader& r, const mpgHuffTable& t, float* q, int i, int end, int64
     const int len = int(e & 15);
     buf <<= len;
     used += len;
-    int x = int(e >> 8 & 15), y = int(e >> 4 & 15);
-    if constexpr (Linbits) {
-      if (x == 15) {
-        x += int(buf >> (64 - linbits));
-        buf <<= linbits;
-        used += linbits;
+    // A value: its linbits when it is 15 (tables with linbits), then its
+    // sign bit when it is not 0.
+    auto value = [&](int v) {
+      if constexpr (Linbits) {
+        if (v == 15) {
+          v += int(buf >> (64 - linbits));
+          buf <<= linbits;
+          used += linbits;
+        }
       }
-    }
-    const uint64_t nx = x != 0, sx = buf >> 63 & nx;
-    buf <<= nx;
-    if constexpr (Linbits) {
-      if (y == 15) {
-        y += int(buf >> (64 - linbits));
-        buf <<= linbits;
-        used += linbits;
-      }
-    }
-    const uint64_t ny = y != 0, sy = buf >> 63 & ny;
-    buf <<= ny;
+      const uint64_t nonzero = v != 0, negative = buf >> 63 & nonzero;
+      buf <<= nonzero;
+      used += int(nonzero);
+      return powered(v, negative);
+    };
+    q[i] = value(int(e >> 8 & 15));
+    q[i + 1] = value(int(e >> 4 & 15));
     r.buffer = buf;
-    r.count -= used + int(nx + ny);
-    q[i] = powered(x, sx);
-    q[i + 1] = powered(y, sy);
+    r.count -= used;
   }
   return i;
 }

@@ -41,9 +41,7 @@ void mpgL3ShortBlock(const float* in, const float (*shortWindow)[8], float* out)
 
 void mpgL3Blocks4(const float* in, int longLanes, const float (*window)[8], const float (*shortWindow)[8],
                   float* out) {
-  V4 o[36];
-  blocks<4>(in, longLanes, window, shortWindow, o);
-  std::memcpy(out, o, sizeof o);
+  blocksTo<4>(in, longLanes, window, shortWindow, out);
 }
 
 int mpgL3Hybrid(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, bool add) {

@@ -5,9 +5,7 @@
 
 void mpgL3Blocks8(const float* in, int longLanes, const float (*window)[8], const float (*shortWindow)[8],
                   float* out) {
-  V8 o[36];
-  blocks<8>(in, longLanes, window, shortWindow, o);
-  std::memcpy(out, o, sizeof o);
+  blocksTo<8>(in, longLanes, window, shortWindow, out);
 }
 
 int mpgL3HybridAvx2(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, bool add) {

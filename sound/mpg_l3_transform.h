@@ -26,24 +26,12 @@
 #include <type_traits>
 
 #include "sound/mpg_l3.h"
+#include "sound/mpg_vec.h"
 
 namespace {
 
-using V4 = float __attribute__((vector_size(16)));
-using V8 = float __attribute__((vector_size(32)));
 template <int G>
-using LaneVec = std::conditional_t<G == 8, V8, V4>;
-
-template <class T>
-inline T loadT(const float* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T>
-inline void storeT(float* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using LaneVec = typename mpgVec<G>::F;
 
 // A coefficient stored once per lane: the float, or the vector of them.
 template <class T>
@@ -51,7 +39,7 @@ inline T K(const float* c) {
   if constexpr (std::is_same_v<T, float>)
     return c[0];
   else
-    return loadT<T>(c);
+    return mpgLoad<T>(c);
 }
 
 // The 9-point DCT-II C[m] = sum x[k] cos(pi m (2k + 1) / 18) over the
@@ -167,35 +155,13 @@ inline void gather(const float* in, LaneVec<G>* X) {
   using T = LaneVec<G>;
   for (int k = 0; k + G <= 16; k += G) {
     T r[G];
-    for (int l = 0; l < G; ++l) r[l] = loadT<T>(in + 18 * l + k);
-    if constexpr (G == 4) {
-      const T lo01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), hi01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-      const T lo23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5), hi23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-      X[k] = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
-      X[k + 1] = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
-      X[k + 2] = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
-      X[k + 3] = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
-    } else {
-      T t[8], u[8];
-      for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-      }
-      for (int h = 0; h < 8; h += 4)
-        for (int i = 0; i < 2; ++i) {
-          u[h + 2 * i] = __builtin_shufflevector(t[h + i], t[h + 2 + i], 0, 1, 8, 9, 4, 5, 12, 13);
-          u[h + 2 * i + 1] = __builtin_shufflevector(t[h + i], t[h + 2 + i], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-      for (int i = 0; i < 4; ++i) {
-        X[k + i] = __builtin_shufflevector(u[i], u[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
-        X[k + 4 + i] = __builtin_shufflevector(u[i], u[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
-      }
-    }
+    for (int l = 0; l < G; ++l) r[l] = mpgLoad<T>(in + 18 * l + k);
+    mpgTranspose<G>(r, X + k);
   }
   for (int k = 16; k < 18; ++k) {
     float lane[G];
     for (int l = 0; l < G; ++l) lane[l] = in[18 * l + k];
-    X[k] = loadT<T>(lane);
+    X[k] = mpgLoad<T>(lane);
   }
 }
 
@@ -220,6 +186,15 @@ inline void blocks(const float* in, int longLanes, const float (*window)[8], con
     const auto isLong = lane < float(longLanes);
     for (int i = 0; i < 36; ++i) o[i] = isLong ? o[i] : so[i];
   }
+}
+
+// blocks() into out[G i + l] (output i of lane l).
+template <int G>
+inline void blocksTo(const float* in, int longLanes, const float (*window)[8], const float (*shortWindow)[8],
+                     float* out) {
+  LaneVec<G> o[36];
+  blocks<G>(in, longLanes, window, shortWindow, o);
+  std::memcpy(out, o, sizeof o);
 }
 
 // The hybrid synthesis of a channel's granule in groups of G subbands;
@@ -267,18 +242,18 @@ int hybridGroups(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, boo
     }
     float* nextGroup = next + 18 * sb;
     if (add) {
-      for (int t = 0; t < 18; ++t) storeT(&m[t][sb], loadT<T>(&m[t][sb]) + o[t]);
-      for (int t = 0; t < 18; ++t) storeT(nextGroup + G * t, loadT<T>(nextGroup + G * t) + o[18 + t]);
+      for (int t = 0; t < 18; ++t) mpgStore(&m[t][sb], mpgLoad<T>(&m[t][sb]) + o[t]);
+      for (int t = 0; t < 18; ++t) mpgStore(nextGroup + G * t, mpgLoad<T>(nextGroup + G * t) + o[18 + t]);
     } else {
       const float* p = prev + 18 * sb;
-      for (int t = 0; t < 18; ++t) storeT(&m[t][sb], o[t] + loadT<T>(p + G * t));
-      for (int t = 0; t < 18; ++t) storeT(nextGroup + G * t, o[18 + t]);
+      for (int t = 0; t < 18; ++t) mpgStore(&m[t][sb], o[t] + mpgLoad<T>(p + G * t));
+      for (int t = 0; t < 18; ++t) mpgStore(nextGroup + G * t, o[18 + t]);
     }
   }
   if (add) return data;
   for (; sb < prevExtent; sb += G) {
     const float* p = prev + 18 * sb;
-    for (int t = 0; t < 18; ++t) storeT(&m[t][sb], loadT<T>(p + G * t));
+    for (int t = 0; t < 18; ++t) mpgStore(&m[t][sb], mpgLoad<T>(p + G * t));
   }
   const int written = std::max(data, prevExtent);
   for (int t = 0; t < 18; ++t)

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "sound/mpg_internal.h"
+#include "sound/mpg_vec.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit PCM is written in host order");
 
@@ -63,20 +64,12 @@ struct Dct<1, T> {
   [[gnu::always_inline]] static inline void run(const T* x, T* out, const float*) { out[0] = x[0]; }
 };
 
-using V4 = float __attribute__((vector_size(16)));
-using V8 = float __attribute__((vector_size(32)));
-using VI4 = int32_t __attribute__((vector_size(16)));
-using VI8 = int32_t __attribute__((vector_size(32)));
 template <int Lanes>
-using VecOf = std::conditional_t<Lanes == 8, V8, std::conditional_t<Lanes == 4, V4, float>>;
-template <int Lanes>
-using IntVecOf = std::conditional_t<Lanes == 8, VI8, VI4>;
+using VecOf = std::conditional_t<Lanes == 1, float, typename mpgVec<Lanes>::F>;
 
 template <class V>
 inline V load(const float* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  return mpgLoad<V>(p);
 }
 
 inline const mpgEqualizer* activeEq(const mpgDecoder* d) {
@@ -91,29 +84,7 @@ template <int DL>
     dst[0] = r[0];
   } else {
     T o[DL];
-    if constexpr (DL == 4) {
-      const T lo01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), hi01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-      const T lo23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5), hi23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-      o[0] = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
-      o[1] = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
-      o[2] = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
-      o[3] = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
-    } else {
-      T t[8], u[8];
-      for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-      }
-      for (int h = 0; h < 8; h += 4)
-        for (int i = 0; i < 2; ++i) {
-          u[h + 2 * i] = __builtin_shufflevector(t[h + i], t[h + 2 + i], 0, 1, 8, 9, 4, 5, 12, 13);
-          u[h + 2 * i + 1] = __builtin_shufflevector(t[h + i], t[h + 2 + i], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-      for (int i = 0; i < 4; ++i) {
-        o[i] = __builtin_shufflevector(u[i], u[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
-        o[4 + i] = __builtin_shufflevector(u[i], u[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
-      }
-    }
+    mpgTranspose<DL>(r, o);
     for (int i = 0; i < DL; ++i) std::memcpy(dst + i * dstStride, &o[i], sizeof(T));
   }
 }
@@ -176,24 +147,6 @@ inline void toRing(mpgDecoder::Synth& sy, int ring, int pos, const float* c, int
   std::memcpy(sy.ringB[ring] + pos, c + (DL + r) * N, N * sizeof(float));
 }
 
-// The integer vectors of the PCM conversion, by lane count.
-template <int L>
-struct PcmVec;
-template <>
-struct PcmVec<4> {
-  using U32 = uint32_t __attribute__((vector_size(16)));
-  using U16 = uint16_t __attribute__((vector_size(8)));
-  using S16 = int16_t __attribute__((vector_size(8)));
-  using U8 = uint8_t __attribute__((vector_size(4)));
-};
-template <>
-struct PcmVec<8> {
-  using U32 = uint32_t __attribute__((vector_size(32)));
-  using U16 = uint16_t __attribute__((vector_size(16)));
-  using S16 = int16_t __attribute__((vector_size(16)));
-  using U8 = uint8_t __attribute__((vector_size(8)));
-};
-
 // Where a row's samples go: alone, or into every second sample as the
 // first or the second of two channels (the first writes its samples with
 // zeros in the other channel's places, the second ORs its own into them).
@@ -226,11 +179,11 @@ inline void windowRow(const mpgDecoder::Synth& sy, int ring, int pos, uint8_t* o
   // Truncation toward zero and clipping, a vector at a time (the clamp
   // first, so every value converts exactly as mpgPcm16 would), then the
   // 8-bit form (value >> 8) ^ 0x80 as mpgPcm8 gives it.
-  using VI = IntVecOf<L>;
-  using U32 = typename PcmVec<L>::U32;
-  using U16 = typename PcmVec<L>::U16;
-  using S16 = typename PcmVec<L>::S16;
-  using U8 = typename PcmVec<L>::U8;
+  using VI = typename mpgVec<L>::I32;
+  using U32 = typename mpgVec<L>::U32;
+  using U16 = typename mpgVec<L>::U16;
+  using S16 = typename mpgVec<L>::S16;
+  using U8 = typename mpgVec<L>::U8;
   const V lo = V{} - 32768.0f, hi = V{} + 32767.0f;
   for (int v = 0; v < 2 * NV; ++v) {
     V x = sum[v] > hi ? hi : sum[v];
@@ -247,24 +200,16 @@ inline void windowRow(const mpgDecoder::Synth& sy, int ring, int pos, uint8_t* o
         std::memcpy(o, &y, sizeof y);
       }
     } else {
+      // Words of both channels' samples: the first's in the low half.
+      using Word = std::conditional_t<Bits == 16, U32, U16>;
       uint8_t* o = out + v * L * 2 * (Bits / 8);
-      if constexpr (Bits == 16) {
-        U32 y = U32(s) & 0xFFFFu;
-        if constexpr (P == Put::second) {
-          U32 first;
-          std::memcpy(&first, o, sizeof first);
-          y = first | y << 16;
-        }
-        std::memcpy(o, &y, sizeof y);
-      } else {
-        U16 y = __builtin_convertvector(U32(s) & 0xFFu, U16);
-        if constexpr (P == Put::second) {
-          U16 first;
-          std::memcpy(&first, o, sizeof first);
-          y = first | U16(y << 8);
-        }
-        std::memcpy(o, &y, sizeof y);
+      Word y = __builtin_convertvector(U32(s) & ((1u << Bits) - 1), Word);
+      if constexpr (P == Put::second) {
+        Word first;
+        std::memcpy(&first, o, sizeof first);
+        y = first | Word(y << Bits);
       }
+      std::memcpy(o, &y, sizeof y);
     }
   }
 }
