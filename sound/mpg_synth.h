@@ -1,8 +1,10 @@
 // The synthesis filter bank's per-row stages and the 42 output routines,
-// as templates over the vector width of the windowing; each instruction
-// set's file instantiates the family once (mpg_synth_sse2.cpp,
+// as templates over the vector width of the windowing (MPG_SYNTH_LANES) and
+// the number of rows whose DCTs run together, one row per vector lane
+// (MPG_SYNTH_DCT_LANES); each instruction set's file instantiates the
+// family once (mpg_synth_plain.cpp, mpg_synth_sse2.cpp,
 // mpg_synth_avx2.cpp). The lanes of a wider vector compute exactly what the
-// narrower ones do, so every width gives the same samples.
+// narrower ones or plain floats do, so every width gives the same samples.
 //
 // The DCT outputs C[0..N-1] are the matrixing vector V of the standard up
 // to symmetry: V[j] = C[N/2 + j] for j < N/2, 0 at N/2, -C[3N/2 - j] above;
@@ -24,9 +26,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit PCM is written 
 namespace MPG_SYNTH_NS {
 
 enum class Sel { mono, stereo, mix, left, right };
-
-
-
 
 // One level of Lee's DCT-II (unnormalised: C[m] = sum x[k] cos((2k+1) m pi / 2N)):
 // `mpgDctButterflies` folds the input into a sum half and a weighted
