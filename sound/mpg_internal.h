@@ -44,5 +44,8 @@ void mpgSynthReset(mpgDecoder* d);
 void mpgSelectOutput(mpgDecoder* d);
 // The instruction set of the synthesis routines: 1 SSE2, 2 AVX2 (detected
 // once); a test can ask for a lower one (set-ups from then on use it).
+// Level 0 runs the Layer III transforms a subband at a time and the
+// synthesis DCT a row at a time, in plain floats (the windowing in SSE2):
+// the reference for the others.
 int mpgSimdLevel();
 int mpgSetSimdLevel(int level);

@@ -114,35 +114,106 @@ int mpgL3ScaleFactors2(mpgDecoder* d, mpgL3Reader& r, int gr, int ch) {
 
 namespace {
 
+// |v|^(4/3) with the sign of v (the decoder's power rule).
+inline float powered(int v, uint64_t negative) {
+  uint32_t bits;
+  std::memcpy(&bits, &mpgPow43[v], 4);
+  bits |= uint32_t(negative) << 31;
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// The four values of a count1 entry's value field (2 bits per value:
+// nonzero | negative << 1), each 0 or +-1 (|1|^(4/3) = 1).
+struct QuadValues {
+  alignas(16) float v[256][4];
+  QuadValues() {
+    for (int f = 0; f < 256; ++f)
+      for (int k = 0; k < 4; ++k) {
+        const int bits = f >> (2 * k) & 3;
+        v[f][k] = bits & 1 ? (bits & 2 ? -1.0f : 1.0f) : 0.0f;
+      }
+  }
+  const float* operator[](uint32_t f) const { return v[f]; }
+};
+const QuadValues kQuadValues;
+
 // The count1 region from line `from`: quadruples with table A or B while
 // bits of part2_3_length remain, up to the line limit. Returns the nonzero
 // bound: `from` plus the lines up to the last quadruple with a value.
-int mpgL3Count1(mpgL3Reader& r, const mpgL3GranuleInfo& g, int32_t* q, int from, int limit, int64_t part3End) {
+int mpgL3Count1(mpgL3Reader& r, const mpgL3GranuleInfo& g, float* q, int from, int limit, int64_t part3End) {
   const mpgQuadTable& t = mpgHuffQuads[g.count1Table];
   const int64_t need = g.count1Table ? 4 : 1;
   int nonzero = from;
   for (int i = from; i < limit; i += 4) {
     if (part3End - r.position() < need) break;
+    // One refill covers the code (at most 6 bits) and the four signs, one
+    // lookup decodes them all.
     r.refill();
-    const uint32_t e = t.lut[r.peek(t.bits)];
-    r.skip(int(e & 15));
-    int v[4];
-    for (int k = 0; k < 4; ++k) {
-      v[k] = int(e >> (7 - k) & 1);
-      if (v[k] && r.get(1)) v[k] = -v[k];
-    }
+    const uint32_t e = t.lut[r.buffer >> (64 - t.bits)];
+    const int used = int(e & 15);
+    r.buffer <<= used;
+    r.count -= used;
+    const float* v = kQuadValues[e >> 4 & 0xFF];
     // A quadruple that ran past part2_3_length counts as zeros.
     if (part3End - r.position() < 0) {
-      q[i] = q[i + 1] = q[i + 2] = q[i + 3] = 0;
+      q[i] = q[i + 1] = q[i + 2] = q[i + 3] = 0.0f;
       break;
     }
-    q[i] = v[0], q[i + 1] = v[1], q[i + 2] = v[2], q[i + 3] = v[3];
-    if (v[2] || v[3])
+    std::memcpy(q + i, v, 4 * sizeof(float));
+    if (e & 0x500)
       nonzero = i + 4;
-    else if (v[0] || v[1])
+    else if (e & 0x50)
       nonzero = i + 2;
   }
   return nonzero;
+}
+
+// The pairs of one region with table `t` (linbits when the table has
+// them), lines i to end; returns the line reached. Every pair takes one
+// refill: its code (at most 19 bits), linbits (2 x 13) and signs fit the
+// 56 bits that a refill guarantees.
+template <bool Linbits>
+int pairs(mpgL3Reader& r, const mpgHuffTable& t, float* q, int i, int end, int64_t hardEnd) {
+  const int linbits = t.linbits;
+  for (; i < end; i += 2) {
+    if (r.position() > hardEnd) break;
+    r.refill();
+    uint64_t buf = r.buffer;
+    int used = 0;
+    int width = t.firstBits;
+    uint32_t e = t.tree[buf >> (64 - width)];
+    while (e & 0x8000) {
+      buf <<= width;
+      used += width;
+      width = int(e >> 12 & 7) + 1;
+      e = t.tree[(e & 0xFFF) + (buf >> (64 - width))];
+    }
+    const int len = int(e & 15);
+    buf <<= len;
+    used += len;
+    // A value: its linbits when it is 15 (tables with linbits), then its
+    // sign bit when it is not 0.
+    auto value = [&](int v) {
+      if constexpr (Linbits) {
+        if (v == 15) {
+          v += int(buf >> (64 - linbits));
+          buf <<= linbits;
+          used += linbits;
+        }
+      }
+      const uint64_t nonzero = v != 0, negative = buf >> 63 & nonzero;
+      buf <<= nonzero;
+      used += int(nonzero);
+      return powered(v, negative);
+    };
+    q[i] = value(int(e >> 8 & 15));
+    q[i + 1] = value(int(e >> 4 & 15));
+    r.buffer = buf;
+    r.count -= used;
+  }
+  return i;
 }
 
 }  // namespace
@@ -150,7 +221,7 @@ int mpgL3Count1(mpgL3Reader& r, const mpgL3GranuleInfo& g, int32_t* q, int from,
 void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& reader, const mpgL3GranuleInfo& g, int64_t part3End, int ch) {
   mpgL3& s = d->l3;
   mpgL3Reader r = reader;  // a local copy stays in registers
-  int32_t* q = s.huff;
+  float* q = s.huff;
   const int L = s.lineLimit;
   const int64_t hardEnd = part3End + 32;  // reads past this are an overrun
   // Region ends, capped at the line limit and the big-values end.
@@ -162,35 +233,17 @@ void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& reader, const mpgL3GranuleInfo& g,
   for (int region = 0; region < 3; ++region) {
     const mpgHuffTable& t = mpgHuffPairs[g.tableSelect[region]];
     if (!t.tree) {
-      for (; i < ends[region]; ++i) q[i] = 0;
+      for (; i < ends[region]; ++i) q[i] = 0.0f;
       continue;
     }
-    for (; i < ends[region]; i += 2) {
-      if (r.position() > hardEnd) break;
-      r.refill();
-      int width = t.firstBits;
-      uint32_t e = t.tree[r.peek(width)];
-      while (e & 0x8000) {
-        r.skip(width);
-        width = int(e >> 12 & 7) + 1;
-        e = t.tree[(e & 0xFFF) + r.peek(width)];
-      }
-      r.skip(int(e & 15));
-      int x = int(e >> 8 & 15), y = int(e >> 4 & 15);
-      if (t.linbits && x == 15) x += int(r.get(t.linbits));
-      if (x && r.get(1)) x = -x;
-      if (t.linbits && y == 15) y += int(r.get(t.linbits));
-      if (y && r.get(1)) y = -y;
-      q[i] = x;
-      q[i + 1] = y;
-    }
+    i = t.linbits ? pairs<true>(r, t, q, i, ends[region], hardEnd) : pairs<false>(r, t, q, i, ends[region], hardEnd);
     if (i < ends[region]) break;
   }
   int nonzero = i >= bigEnd ? mpgL3Count1(r, g, q, bigEnd, L, part3End) : i;
   const int cap = g.blockType == 2 ? s.shortLimit : s.longLimit;
   if (nonzero > cap) nonzero = cap;
   if (r.position() > hardEnd) nonzero = 0;
-  std::memset(q + nonzero, 0, sizeof(int32_t) * size_t(576 - nonzero));
+  std::memset(q + nonzero, 0, sizeof(float) * size_t(576 - nonzero));
   s.nonzero[ch] = nonzero;
   reader = r;
 }

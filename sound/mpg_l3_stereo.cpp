@@ -3,6 +3,7 @@
 // start), M/S and intensity stereo (MPEG-1 and MPEG-2 rules) and the alias
 // reduction butterflies.
 #include <algorithm>
+#include <cstring>
 
 #include "sound/mpg_l3.h"
 
@@ -11,11 +12,6 @@ namespace {
 // ISO/IEC 11172-3 Table 3-B.6.
 const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 constexpr float kSqrt2 = 1.41421356237309504880f;
-
-inline float requant(int v, float f) {
-  const float m = mpgPow43[v < 0 ? -v : v] * f;
-  return v < 0 ? -m : m;
-}
 
 inline int shortSlot(int band, int window) { return 23 + 13 * window + band; }
 
@@ -79,7 +75,7 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
   mpgL3& s = d->l3;
   const mpgL3GranuleInfo& g = s.gr[gr][ch];
   const uint8_t* sf = s.scalefac[gr][ch];
-  const int32_t* q = s.huff;
+  const float* q = s.huff;  // sign(x) |x|^(4/3)
   float* xr = d->samples[ch][slot];
   const int nz = s.nonzero[ch];
   int gainIndex = g.globalGain + 6;
@@ -94,10 +90,10 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
     b.longBands = g.blockType == 2 ? s.mixedLongBands : 22;
     for (int band = 0; band < b.longBands && s.bandLong[band] < nz; ++band) {
       const float f = gain * s.scaleTab[k][g.preflag ? kPretab[band] : 0][sf[band] & 31];
-      bool any = false;
+      int any = 0;
       for (int i = s.bandLong[band]; i < s.bandLong[band + 1]; ++i) {
-        xr[i] = requant(q[i], f);
-        any |= q[i] != 0;
+        xr[i] = q[i] * f;
+        any |= q[i] != 0.0f;
       }
       if (any) b.lastBand = band;
       end = s.bandLong[band + 1];
@@ -113,11 +109,11 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
       const int base = 3 * s.bandShort[band], width = s.bandShort[band + 1] - s.bandShort[band];
       for (int w = 0; w < 3; ++w) {
         const float f = gain * s.subblock[g.subblockGain[w] & 7] * s.scaleTab[k][0][sf[shortSlot(band, w)] & 31];
-        bool any = false;
+        int any = 0;
         for (int i = 0; i < width; ++i) {
-          const int v = q[base + w * width + i];
-          xr[base + 3 * i + w] = requant(v, f);
-          any |= v != 0;
+          const float v = q[base + w * width + i];
+          xr[base + 3 * i + w] = v * f;
+          any |= v != 0.0f;
         }
         if (any) b.lastShort[w] = band;
       }
@@ -200,13 +196,36 @@ void mpgL3Antialias(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot) 
   if (g.blockType == 2 && !g.mixedBlock) return;
   const int boundaries = g.mixedBlock ? 1 : std::min((s.nonzero[ch] + 7) / 18, 31);
   float* xr = d->samples[ch][slot];
-  for (int b = 1; b <= boundaries; ++b) {
-    float* lo = xr + 18 * b - 1;
-    float* hi = xr + 18 * b;
-    for (int i = 0; i < 8; ++i) {
-      const float u = lo[-i], v = hi[i];
-      lo[-i] = u * s.cs[i] - v * s.ca[i];
-      hi[i] = v * s.cs[i] + u * s.ca[i];
+  if (s.hybridLanes > 1) {
+    // Four butterflies at a time: the lines below the boundary reversed.
+    using V4 = float __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+      V4 v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    auto reverse = [](V4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); };
+    const V4 cs[2] = {load(s.cs), load(s.cs + 4)}, ca[2] = {load(s.ca), load(s.ca + 4)};
+    for (int b = 1; b <= boundaries; ++b) {
+      for (int h = 0; h < 2; ++h) {
+        float* lo = xr + 18 * b - 4 - 4 * h;  // lines i = 4h + 3 .. 4h below the boundary
+        float* hi = xr + 18 * b + 4 * h;
+        const V4 u = reverse(load(lo)), v = load(hi);
+        const V4 nu = u * cs[h] - v * ca[h], nv = v * cs[h] + u * ca[h];
+        const V4 r = reverse(nu);
+        std::memcpy(lo, &r, sizeof r);
+        std::memcpy(hi, &nv, sizeof nv);
+      }
+    }
+  } else {
+    for (int b = 1; b <= boundaries; ++b) {
+      float* lo = xr + 18 * b - 1;
+      float* hi = xr + 18 * b;
+      for (int i = 0; i < 8; ++i) {
+        const float u = lo[-i], v = hi[i];
+        lo[-i] = u * s.cs[i] - v * s.ca[i];
+        hi[i] = v * s.cs[i] + u * s.ca[i];
+      }
     }
   }
   s.nonzero[ch] = std::max(s.nonzero[ch], 18 * boundaries + 8);

@@ -32,13 +32,18 @@ constexpr bool grouped(int k) { return k == 1 || k == 2 || k == 4; }
 // Bits of one granule (three samples) of a class.
 constexpr int granuleBits(int k) { return grouped(k) ? kBits[k] : 3 * kBits[k]; }
 
-// The bit reader: unread bits in the low bits of a 32-bit buffer.
+// The bit reader: unread bits in the low bits of a 32-bit buffer. A refill
+// appends the whole bytes that fit (as many as a byte at a time while at
+// most 24 bits are held), taken from one 4-byte load.
 inline uint32_t mpgGetBits(L12& s, int n) {
   if (s.count < n) {
-    while (s.count <= 24) {
-      s.buffer = s.buffer << 8 | *s.ptr++;
-      s.count += 8;
-    }
+    uint32_t w;
+    std::memcpy(&w, s.ptr, 4);
+    w = __builtin_bswap32(w);
+    const int k = (32 - s.count) >> 3;  // 2 to 4 bytes (n <= 16, so count <= 15)
+    s.buffer = uint32_t(uint64_t(s.buffer) << (8 * k) | w >> (32 - 8 * k));
+    s.ptr += k;
+    s.count += 8 * k;
   }
   s.count -= n;
   return (s.buffer >> s.count) & ((1u << n) - 1);

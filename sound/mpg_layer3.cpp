@@ -68,15 +68,21 @@ void mpgL3InitIntensity2(mpgL3& s) {
   }
 }
 
-// The windows of block types 0, 1 and 3 and the short window.
+// The windows of block types 0, 1 and 3, with values 9-35 negated as the
+// long transform delivers those outputs, and the short window with values
+// 3-11 negated.
 void mpgL3InitWindows(mpgL3& s) {
   for (int i = 0; i < 36; ++i) {
     const double longSine = std::sin(kPi / 36 * (i + 0.5));
-    s.window[0][i] = float(longSine);
-    s.window[1][i] = float(i < 18 ? longSine : i < 24 ? 1.0 : i < 30 ? std::sin(kPi / 12 * (i - 18 + 0.5)) : 0.0);
-    s.window[3][i] = float(i < 6 ? 0.0 : i < 12 ? std::sin(kPi / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longSine);
-    s.window[2][i] = 0.0f;
-    s.window[4][i] = float(i < 12 ? std::sin(kPi / 12 * (i + 0.5)) : 0.0);
+    const double sign = i < 9 ? 1.0 : -1.0;
+    const double values[5] = {
+        sign * longSine,
+        sign * (i < 18 ? longSine : i < 24 ? 1.0 : i < 30 ? std::sin(kPi / 12 * (i - 18 + 0.5)) : 0.0),
+        0.0,
+        sign * (i < 6 ? 0.0 : i < 12 ? std::sin(kPi / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longSine),
+        i < 3 ? std::sin(kPi / 12 * (i + 0.5)) : i < 12 ? -std::sin(kPi / 12 * (i + 0.5)) : 0.0};
+    for (int w = 0; w < 5; ++w)
+      for (float& lane : s.window[w][i]) lane = float(values[w]);
   }
 }
 
@@ -321,6 +327,8 @@ int mpgInitL3(mpgDecoder* d) {
   mpgL3InitIntensity2(s);
   mpgL3InitWindows(s);
   mpgL3InitImdct();
+  const int level = mpgSimdLevel();
+  s.hybridLanes = level >= 2 ? 8 : level == 1 ? 4 : 1;
   std::memset(d->matrix, 0, sizeof d->matrix);
   std::memset(s.extent, 0, sizeof s.extent);
   std::memset(s.scalefac, 0, sizeof s.scalefac);

@@ -129,9 +129,12 @@ struct mpgDecoder {
     float is1[7][2];          // MPEG-1 intensity ratios
     float is1ms[7][2];
     float is2[2][64][2];      // MPEG-2 intensity ratios by intensity_scale
-    float window[5][36];      // by block type 0, 1, (2), 3; short window at 4
+    // By block type 0, 1, (2), 3 (values 9-35 negated); the short window at
+    // 4 (values 3-11 negated); each value eight times, once per vector lane.
+    alignas(32) float window[5][36][8];
+    int32_t hybridLanes;      // subbands per transform step: 1, 4 or 8 (AVX2)
     mpgL3OutputFn output;
-    int32_t huff[576];        // Huffman values of the channel being read
+    float huff[576];          // Huffman values of the channel being read, as sign(x) |x|^(4/3)
   } l3;
 
   // Samples: Layer III 2 channels x 2 granule slots x 576 lines; Layers I

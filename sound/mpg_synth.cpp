@@ -13,6 +13,10 @@
 #include "orvik/cpu_info.h"
 #include "sound/mpg_internal.h"
 
+namespace mpgSynthPlain {
+extern const mpgOutL12Fn kOutL12[30];
+extern const mpgOutL3Fn kOutL3[12];
+}  // namespace mpgSynthPlain
 namespace mpgSynthSse2 {
 extern const mpgOutL12Fn kOutL12[30];
 extern const mpgOutL3Fn kOutL3[12];
@@ -53,7 +57,7 @@ int mpgSimdLevel() { return currentLevel(); }
 
 int mpgSetSimdLevel(int level) {
   if (level >= 2 && !hasAvx2()) level = 1;
-  level = level < 1 ? 1 : level > 2 ? 2 : level;
+  level = level < 0 ? 0 : level > 2 ? 2 : level;
   g_level.store(level, std::memory_order_relaxed);
   return level;
 }
@@ -75,9 +79,9 @@ void mpgSynthReset(mpgDecoder* d) {
 void mpgSelectOutput(mpgDecoder* d) {
   const int b = d->eightBit ? 1 : 0;
   const int w = d->streamChannels == 1 ? 0 : d->selection + 1;
-  const bool avx2 = currentLevel() == 2;
-  const mpgOutL12Fn* l12 = avx2 ? mpgSynthAvx2::kOutL12 : mpgSynthSse2::kOutL12;
-  const mpgOutL3Fn* l3 = avx2 ? mpgSynthAvx2::kOutL3 : mpgSynthSse2::kOutL3;
+  const int level = currentLevel();
+  const mpgOutL12Fn* l12 = level == 2 ? mpgSynthAvx2::kOutL12 : level == 1 ? mpgSynthSse2::kOutL12 : mpgSynthPlain::kOutL12;
+  const mpgOutL3Fn* l3 = level == 2 ? mpgSynthAvx2::kOutL3 : level == 1 ? mpgSynthSse2::kOutL3 : mpgSynthPlain::kOutL3;
   d->outL12 = l12[15 * b + 5 * d->reduction + w];
   d->outL3 = l3[6 * b + 2 * d->reduction + (d->info.channels - 1)];
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 // Synthesis window per reduction (0, 1, 2), in the order the windowing
-// stage walks it (see mpg_synth.cpp): fwd[16][N/2], bwd[16][N/2], mid[16]
-// with N = 32 >> reduction.
-constexpr int mpgWINDOW_STRIDE = 16 * 16 * 2 + 16;
+// stage walks it (see mpg_synth.h): fwd[16][N/2], bwd[16][N/2] with
+// N = 32 >> reduction (bwd[a][0]: the middle sample's coefficient).
+constexpr int mpgWINDOW_STRIDE = 16 * 16 * 2;
 extern const float mpgSynthWindow[3][mpgWINDOW_STRIDE];
 
 // Huffman pair tables 0-31 (ISO/IEC 11172-3 Table 3-B.7) as multi-level
@@ -21,10 +21,11 @@ struct mpgHuffTable {
 };
 extern const mpgHuffTable mpgHuffPairs[32];
 
-// Count1 tables A and B: one lookup of `bits` bits; entry
-// (v << 3 | w << 2 | x << 1 | y) << 4 | code length.
+// Count1 tables A and B: one lookup of `bits` bits (the longest code and
+// the four sign bits that may follow it); entry: bits used by the code and
+// its signs | value k of v, w, x, y as (nonzero | negative << 1) << (4 + 2k).
 struct mpgQuadTable {
-  const uint8_t* lut;
+  const uint16_t* lut;
   uint8_t bits;
 };
 extern const mpgQuadTable mpgHuffQuads[2];

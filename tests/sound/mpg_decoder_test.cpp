@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mpeg_ref.h"
-#include "sound/mpg_internal.h"
+#include "sound/mpg_l3.h"
 
 using namespace mpgtest;
 
@@ -590,11 +590,76 @@ TEST(MpgOutput, EveryVectorWidthGivesTheSameSamples) {
     for (int r : {0, 1, 2})
       for (unsigned sel : {0u, 1u, 3u | 8u}) {  // both, mix, right in 8 bits
         Decoder dec;
-        mpgSetSimdLevel(1);
-        const auto narrow = dec.run(s, r, sel).bytes;
-        mpgSetSimdLevel(2);
-        const auto wide = dec.run(s, r, sel).bytes;
-        EXPECT_EQ(narrow, wide) << "reduction " << r << " selection " << sel;
+        mpgSetSimdLevel(0);
+        const auto plain = dec.run(s, r, sel).bytes;
+        for (int level : {1, 2}) {
+          mpgSetSimdLevel(level);
+          EXPECT_EQ(plain, dec.run(s, r, sel).bytes) << "level " << level << " reduction " << r << " selection " << sel;
+        }
       }
   mpgSetSimdLevel(widest);
+}
+
+// The fast long and short transforms against the standard's IMDCT
+// (ISO/IEC 11172-3 clause 2.4.3.4.10.2) and windows in double precision,
+// and the four- and eight-subband forms against the single one, lane by
+// lane.
+TEST(MpgLayer3, FastTransformsEqualTheStandardImdctAndWindows) {
+  const double pi = 4 * std::atan(1.0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  // The stored windows: each value once per lane, the signs of the outputs
+  // that the transforms deliver negated folded in.
+  float window[36][8], shortWindow[36][8] = {};
+  double plainWindow[36], plainShort[12];
+  for (int i = 0; i < 36; ++i) {
+    plainWindow[i] = std::sin(pi / 36 * (i + 0.5));
+    for (float& v : window[i]) v = float(i < 9 ? plainWindow[i] : -plainWindow[i]);
+  }
+  for (int i = 0; i < 12; ++i) {
+    plainShort[i] = std::sin(pi / 12 * (i + 0.5));
+    for (float& v : shortWindow[i]) v = float(i < 3 ? plainShort[i] : -plainShort[i]);
+  }
+  const bool avx2 = mpgSimdLevel() == 2;
+  double worst = 0;
+  for (int round = 0; round < 200; ++round) {
+    float lines[144];
+    const float scale = std::pow(10.0f, float(round % 5));
+    for (float& v : lines) v = uniform(rng) * scale;
+    for (int l = 0; l < 8; ++l) {
+      const float* in = lines + 18 * l;
+      float longOut[36], shortOut[36];
+      mpgL3LongBlock(in, window, longOut);
+      mpgL3ShortBlock(in, shortWindow, shortOut);
+      for (int i = 0; i < 36; ++i) {
+        double x = 0, y = 0;
+        for (int k = 0; k < 18; ++k) x += in[k] * std::cos(pi / 72 * (2 * i + 19) * (2 * k + 1));
+        // Short windows w = 0, 1, 2 placed at 6 + 6w.
+        for (int w = 0; w < 3; ++w) {
+          const int j = i - 6 - 6 * w;
+          if (j < 0 || j >= 12) continue;
+          double z = 0;
+          for (int k = 0; k < 6; ++k) z += in[3 * k + w] * std::cos(pi / 24 * (2 * j + 7) * (2 * k + 1));
+          y += z * plainShort[j];
+        }
+        worst = std::max(worst, std::fabs(x * plainWindow[i] - longOut[i]) / scale);
+        worst = std::max(worst, std::fabs(y - shortOut[i]) / scale);
+      }
+      for (int longLanes = 0; longLanes <= 8; ++longLanes) {
+        if (l < 4 && longLanes <= 4) {
+          float four[36][4];
+          mpgL3Blocks4(lines, longLanes, window, shortWindow, &four[0][0]);
+          for (int i = 0; i < 36; ++i)
+            ASSERT_EQ(four[i][l], l < longLanes ? longOut[i] : shortOut[i]) << "lane " << l << " output " << i;
+        }
+        if (avx2) {
+          float eight[36][8];
+          mpgL3Blocks8(lines, longLanes, window, shortWindow, &eight[0][0]);
+          for (int i = 0; i < 36; ++i)
+            ASSERT_EQ(eight[i][l], l < longLanes ? longOut[i] : shortOut[i]) << "lane " << l << " output " << i;
+        }
+      }
+    }
+  }
+  EXPECT_LT(worst, 2e-5);
 }

@@ -69,12 +69,12 @@ std::string floatLit(double v) {
 // (j = j' << r of the full-rate filter) is a sum over the 16 slots by age a:
 //   j' < N/2   : even a: A[N/2+j'] *  D[64(a/2) + j]
 //                odd a:  B[N/2+j'] * -D[64(a/2) + 32 + j]
-//   j' = N/2   : odd a:  A[0]      * -D[64(a/2) + 48]
 //   j' = N/2+q : even a: B[q]      * -D[64(a/2) + 16 + (q << r)]
 //                odd a:  A[q]      * -D[64(a/2) + 48 + (q << r)]
-// Stored per reduction as fwd[16][N/2], bwd[16][N/2] (q = 0 unused, 0) and
-// mid[16], one block of kWindowStride floats.
-constexpr int kWindowStride = 16 * 16 * 2 + 16;
+// (q = 0, the middle sample: B[0] is 0, so only the odd ages count.)
+// Stored per reduction as fwd[16][N/2] and bwd[16][N/2], one block of
+// kWindowStride floats.
+constexpr int kWindowStride = 16 * 16 * 2;
 
 std::string synthesisWindow(const std::string& dir) {
   auto rows = readTsv(dir + "/synthesis_window.tsv");
@@ -98,9 +98,8 @@ std::string synthesisWindow(const std::string& dir) {
       for (int jj = 0; jj < half; ++jj) {
         const int j = jj << r;
         w[a * half + jj] = (a % 2 == 0) ? d[base + j] : -d[base + 32 + j];
-        if (jj > 0) w[16 * half + a * half + jj] = (a % 2 == 0) ? -d[base + 16 + j] : -d[base + 48 + j];
+        w[16 * half + a * half + jj] = (a % 2 == 0) ? (jj > 0 ? -d[base + 16 + j] : 0.0) : -d[base + 48 + j];
       }
-      w[32 * half + a] = (a % 2 == 0) ? 0.0 : -d[base + 48];
     }
     out += "  {";
     for (int i = 0; i < kWindowStride; ++i) out += (i % 6 == 0 ? "\n    " : " ") + floatLit(w[i]) + ",";
@@ -226,7 +225,8 @@ std::string huffman(const std::string& dir) {
   }
   out += index + "};\n\n";
 
-  // Count1 tables: one direct lookup of the longest code's bits each.
+  // Count1 tables: one direct lookup of the longest code's bits and the
+  // sign bits each.
   auto quads = readTsv(dir + "/huffman_quads.tsv");
   std::string qindex = "const mpgQuadTable mpgHuffQuads[2] = {\n";
   for (const char* name : {"A", "B"}) {
@@ -244,12 +244,29 @@ std::string huffman(const std::string& dir) {
     }
     if (count != 16) fail(std::string("count1 table ") + name + ": 16 codes expected");
     checkKraft(lengths, std::string("count1 table ") + name);
-    const int bits = tree.depth(0);
+    const int codeBits = tree.depth(0);
+    std::vector<uint16_t> codes(size_t(1) << codeBits, 0);
+    buildLevel(tree, 0, codeBits, 0, codes);
+    if (codes.size() != (size_t(1) << codeBits)) fail("count1 table needs one level");
+    // One lookup of the code's bits and the four sign bits that may follow:
+    // bits used (code and signs) | value k as (nonzero | negative << 1) at
+    // bit 4 + 2k, for v, w, x, y.
+    const int bits = codeBits + 4;
     std::vector<uint16_t> lut(size_t(1) << bits, 0);
-    buildLevel(tree, 0, bits, 0, lut);
-    if (lut.size() != (size_t(1) << bits)) fail("count1 table needs one level");
+    for (size_t i = 0; i < lut.size(); ++i) {
+      const uint16_t e = codes[i >> 4];
+      const int len = e & 15, values = e >> 4;
+      int used = len, entry = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (!(values >> (3 - k) & 1)) continue;
+        const int negative = int(i >> (bits - 1 - used) & 1);
+        ++used;
+        entry |= (1 | negative << 1) << (4 + 2 * k);
+      }
+      lut[i] = uint16_t(entry | used);
+    }
     std::string var = std::string("kQuad") + name;
-    out += "const uint8_t " + var + "[" + std::to_string(lut.size()) + "] = {";
+    out += "const uint16_t " + var + "[" + std::to_string(lut.size()) + "] = {";
     for (size_t i = 0; i < lut.size(); ++i) out += (i % 16 == 0 ? "\n  " : " ") + std::to_string(lut[i]) + ",";
     out += "};\n";
     qindex += "  {" + var + ", " + std::to_string(bits) + "},\n";
