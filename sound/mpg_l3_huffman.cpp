@@ -223,7 +223,9 @@ void mpgL3Huffman(mpgDecoder* d, mpgL3Reader& reader, const mpgL3GranuleInfo& g,
   mpgL3Reader r = reader;  // a local copy stays in registers
   float* q = s.huff;
   const int L = s.lineLimit;
-  const int64_t hardEnd = part3End + 32;  // reads past this are an overrun
+  // The end limit is the byte that holds bit part3End + 39: the data has
+  // overrun once the next bit to read lies past that byte.
+  const int64_t hardEnd = ((part3End + 39) >> 3 << 3) + 7;
   // Region ends, capped at the line limit and the big-values end.
   const int bigEnd = std::min(2 * g.bigValues, L);
   const int b1 = std::min(g.region0Count + 1, 22), b2 = std::min(g.region0Count + g.region1Count + 2, 22);
