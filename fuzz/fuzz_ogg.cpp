@@ -58,6 +58,9 @@ uint64_t fill(OggSound* s, uint64_t position, uint32_t frames) {
 // its own. The sound tests check under the leak checker that every sound we
 // open is given back.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+// The run's last line stays libFuzzer's summary, not a table of those
+// suppressed leaks.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {

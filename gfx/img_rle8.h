@@ -155,10 +155,10 @@ using imgRle8RowsFn = void (*)(imgRle8CTy* image, imgCTy* target, int x, int y, 
 void imgSetRle8RowsHook(imgRle8RowsFn fn);
 imgRle8RowsFn imgGetRle8RowsHook();
 
-// The 16.16 step of a dm_STRETCH scale: (1 / scale) x 65536 truncated
-// toward zero (0 for scales above 65536: every target pel shows the first
-// stored pel). False for a scale that is not finite and positive or whose
-// step does not fit 31 bits; such draws are refused.
+// The 16.16 step of a dm_STRETCH scale, as every scaled draw takes it
+// (imgScaleStep of gfx/img_scale.h): 0 for scales above 65536, where every
+// target pel shows the first stored pel; false, with *step 0, for a scale
+// that refuses the draw.
 bool imgRle8ScaleStep(float scale, uint32_t* step);
 
 // Whether a draw from a slot reads the depth maps: DrawEx in dm_COPY or

@@ -15,6 +15,7 @@
 #include "base/err.h"
 #include "gfx/img_pel.h"
 #include "gfx/img_rle8.h"
+#include "gfx/img_scale.h"
 #include "orvik/log.h"
 
 namespace {
@@ -54,13 +55,7 @@ void holdSamples(int64_t& lo, int64_t& hi, int64_t start, int64_t size, uint32_t
 
 }  // namespace
 
-bool imgRle8ScaleStep(float scale, uint32_t* step) {
-  if (!std::isfinite(scale) || !(scale > 0.0f)) return false;
-  const double s = (1.0 / double(scale)) * 65536.0;
-  if (!(s < 2147483648.0)) return false;
-  *step = uint32_t(s);
-  return true;
-}
+bool imgRle8ScaleStep(float scale, uint32_t* step) { return imgScaleStep(scale, step); }
 
 void imgSetRle8RowsHook(imgRle8RowsFn fn) { gRowsHook = fn; }
 imgRle8RowsFn imgGetRle8RowsHook() { return gRowsHook; }

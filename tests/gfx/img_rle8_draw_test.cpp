@@ -207,6 +207,35 @@ TEST(ImgRle8Draw, StretchFlagAloneDrawsUnscaledAndBadScalesAreRefused) {
   }
 }
 
+// Above a scale of 65536 the 16.16 step truncates to 0, as in every scaled
+// draw: each target pel shows the first stored pel (index 7 here), also
+// far into the scaled picture, and also when mirrored.
+TEST(ImgRle8Draw, ScalesAbove65536ShowTheFirstStoredPel) {
+  BlitScope blit;
+  ReportRecorder rec;
+  std::mt19937 rng(5);
+  const palCTy pal = RandomPalette(rng);
+  imgRle8CTy img;
+  CodeRle8(img, 3, 2, {7, 8, 9, 10, 11, 12}, pal, -1);
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    MemImage t = Target32(5, 4);
+    imgDrawPrm prm;
+    prm.mode = dm_STRETCH;
+    prm.sx = 1e6f;
+    prm.sy = 70000.0f;
+    imgRect far = {7, 3, 5, 4};  // a mirrored draw writes its rectangle back
+    if (mirrored)
+      img.DrawExMirrorH(&t, -7, -3, &far, &prm);
+    else
+      img.DrawEx(&t, -7, -3, &far, &prm);
+    const uint32_t first = Entry32(pal, 7);  // stored pel 0, whichever way the walk goes
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) ASSERT_EQ(Pel32(t, x, y) & 0xFFFFFFu, first & 0xFFFFFFu) << x << "," << y;
+  }
+  EXPECT_TRUE(rec.Take().empty());
+}
+
 TEST(ImgRle8Draw, DepthTestsNeedBothMapsOfThirtyTwoBitPels) {
   BlitScope blit;
   Keyed k;

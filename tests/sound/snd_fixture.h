@@ -3,6 +3,7 @@
 // streaming passes driven by the test, or with the streaming thread.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -87,10 +88,12 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// A fresh scratch folder per test.
+// A fresh scratch folder per test and process: test runs of other builds
+// that start at the same time never share (or remove) it.
 inline std::string scratchDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("snd_") + info->test_suite_name() + "_" + info->name();
+  std::string name = std::string("snd_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
+                     info->name();
   for (char& c : name)
     if (c == '/') c = '_';
   auto dir = std::filesystem::temp_directory_path() / name;
