@@ -12,6 +12,8 @@
 #include "img/assign.h"
 #include "img/assign_rows.h"
 #include "img/image_row.h"
+#include "img/simd_wide.h"
+#include "orvik/cpu_info.h"
 #include "orvik/exception.h"
 
 namespace g = orvik::g;
@@ -189,6 +191,33 @@ TEST(OpAssignStd, FastRowsEqualTheReference) {
   check_fast_rows<g::D, g::Indexed>(rng);
   ORVIK_G_CHANNEL_FORMATS(SOURCES)
 #undef SOURCES
+}
+
+// Each wide 32-bit to R5G6B5 kernel the processor runs, over every colour
+// (with varied alpha bytes), at odd widths and unaligned starts, equals the
+// reference row.
+TEST(OpAssignStd, WideRowsEqualTheReferenceForEveryColour) {
+  std::vector<std::pair<const char*, g::simd::RowFn>> kernels = {{"sse2", g::simd::rgb565_from_word32_sse2()}};
+  if (orvik::cpuHasAvx2() && g::simd::rgb565_from_word32_avx2())
+    kernels.push_back({"avx2", g::simd::rgb565_from_word32_avx2()});
+  constexpr int kChunk = 4099;  // not a multiple of any block
+  std::vector<std::uint8_t> src(4 * kChunk + 3), fast(2 * kChunk + 3), ref(2 * kChunk + 3);
+  for (const auto& [name, kernel] : kernels) {
+    SCOPED_TRACE(name);
+    int offset = 0;
+    for (std::uint32_t first = 0; first < (1u << 24); first += kChunk, offset = (offset + 1) % 4) {
+      const int w = int(std::min<std::uint32_t>(kChunk, (1u << 24) - first));
+      for (int i = 0; i < w; ++i) store(src.data() + offset + 4 * i, 4, (first + i) | ((first + i) * 2654435761u & 0xFF000000u));
+      std::fill(fast.begin(), fast.end(), 0x5A);
+      std::fill(ref.begin(), ref.end(), 0x5A);
+      const std::int32_t done = kernel(fast.data() + offset, src.data() + offset, w);
+      ASSERT_LE(done, w);
+      g::copy_rows::row_reference<g::Rgb565, g::Rgbx8888, false>(fast.data() + offset + 2 * done,
+                                                                  src.data() + offset + 4 * done, w - done, 0, nullptr);
+      g::copy_rows::row_reference<g::Rgb565, g::Rgbx8888, false>(ref.data() + offset, src.data() + offset, w, 0, nullptr);
+      ASSERT_EQ(fast, ref) << "pixels from " << first;
+    }
+  }
 }
 
 // Every 16-bit value into every 32-bit format, and every channel value of
