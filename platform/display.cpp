@@ -96,8 +96,8 @@ void DisplayDevice::State::present() {
     dirty.clear();
     return;
   }
-  std::vector<SDL_Rect> rects;
-  rects.reserve(dirty.size());
+  std::vector<SDL_Rect>& rects = shown;
+  rects.clear();
   const bool convert = !primary->window_direct;
   const Uint32 src_fmt = detail::sdl_format_of_kind(primary->kind);
   for (const Rect& d : dirty) {
@@ -109,7 +109,7 @@ void DisplayDevice::State::present() {
                            static_cast<size_t>(r.left) * primary->bpp;
       uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(r.top) * ws->pitch +
                      static_cast<size_t>(r.left) * ws->format->BytesPerPixel;
-      SDL_ConvertPixels(r.width(), r.height(), src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
+      converter.convert(r.width(), r.height(), src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
     }
     rects.push_back({r.left, r.top, r.width(), r.height()});
   }

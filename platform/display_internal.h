@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/pel_convert.h"
 #include "platform/sdl_internal.h"
 #include "platform/surface_text.h"
 
@@ -44,6 +45,8 @@ struct DisplayDevice::State {
   Surface::State* primary = nullptr;
   std::vector<Surface::State*> surfaces;
   std::vector<Rect> dirty;  // primary rectangles not yet shown
+  std::vector<SDL_Rect> shown;  // the rectangles of the present being made
+  detail::PelConverter converter;
 
   bool exclusive() const { return (coop & DDSCL_EXCLUSIVE) && (coop & DDSCL_FULLSCREEN); }
   int display_kind() const;

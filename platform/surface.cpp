@@ -148,6 +148,15 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     sx0 = sy0 = 0;
   }
   const int bpp = tv.bpp;
+  if (!stretch && !keyed) {  // a plain copy: one run of bytes a row
+    const size_t bytes = static_cast<size_t>(cl.width()) * bpp;
+    const uint8_t* srow = sbits + static_cast<size_t>(sy0 + (cl.top - dr.top)) * spitch +
+                          static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp;
+    uint8_t* trow = tv.bits + static_cast<size_t>(cl.top) * tv.pitch + static_cast<size_t>(cl.left) * bpp;
+    for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) std::memcpy(trow, srow, bytes);
+    changed(s, cl);
+    return DD_OK;
+  }
   const uint32_t mask = detail::key_mask_of_kind(o.kind);
   const uint32_t lo = o.key_lo & mask, hi = o.key_hi & mask;
   for (int y = cl.top; y < cl.bottom; ++y) {
@@ -155,11 +164,6 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
                            : sy0 + (y - dr.top);
     uint8_t* trow = tv.bits + static_cast<size_t>(y) * tv.pitch;
     const uint8_t* srow = sbits + static_cast<size_t>(sy) * spitch;
-    if (!stretch && !keyed) {
-      std::memcpy(trow + static_cast<size_t>(cl.left) * bpp,
-                  srow + static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp, static_cast<size_t>(cl.width()) * bpp);
-      continue;
-    }
     for (int x = cl.left; x < cl.right; ++x) {
       const int sx = stretch ? sx0 + static_cast<int>(static_cast<int64_t>(x - dr.left) * sr.width() / dr.width())
                              : sx0 + (x - dr.left);
