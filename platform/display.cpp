@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/display_internal.h"
+#include "platform/first_frame.h"
 
 namespace plat {
 namespace {
@@ -114,7 +115,9 @@ void DisplayDevice::State::present() {
     rects.push_back({r.left, r.top, r.width(), r.height()});
   }
   dirty.clear();
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+  if (rects.empty()) return;
+  SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+  detail::note_frame_shown();
 }
 
 // ---- surface state --------------------------------------------------------

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/first_frame.h"
 #include "platform/window.h"
 
 using namespace plat;
@@ -438,3 +441,39 @@ TEST_F(DisplayTest, WindowedPrimaryShowsBlitsAtTheirClientPlace) {
   ASSERT_TRUE(test_read_window_pel(hwnd, 159, 119, px));
   EXPECT_EQ(px, 0xFFu);
 }
+
+namespace {
+
+// Work that waits for the first shown frame: it waits while a window has
+// shown nothing (up to its limit, or until cancelled), and not at all once
+// a present has put pels in a window.
+TEST_F(DisplayTest, TheFirstShownFrameReleasesItsWaiters) {
+  using namespace std::chrono;
+  std::atomic<bool> cancel{false};
+  if (!detail::frame_shown()) {
+    auto t0 = steady_clock::now();
+    detail::wait_first_frame(milliseconds(60), cancel);
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 55);
+    cancel = true;
+    t0 = steady_clock::now();
+    detail::wait_first_frame(seconds(30), cancel);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
+    cancel = false;
+  }
+  ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_NORMAL), DD_OK);
+  SurfaceDesc d;
+  d.caps = DDSCAPS_PRIMARYSURFACE;
+  Surface* primary = nullptr;
+  ASSERT_EQ(dev->create_surface(d, &primary), DD_OK);
+  made.push_back(primary);
+  Point o{0, 0};
+  client_to_screen(hwnd, o);
+  const Rect at{o.x, o.y, o.x + 8, o.y + 8};
+  ASSERT_EQ(primary->color_fill(&at, 0x123456), DD_OK);  // shown at once (auto present)
+  EXPECT_TRUE(detail::frame_shown());
+  const auto t0 = steady_clock::now();
+  detail::wait_first_frame(seconds(30), cancel);
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
+}
+
+}  // namespace
