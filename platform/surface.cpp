@@ -34,8 +34,9 @@ Rect clip(const Rect& r, int w, int h) {
   return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
 }
 
-void changed(State& s, const Rect& r) {
-  if (s.primary) s.dev->mark_primary(r);
+// rows_marked: the primary's changed rows are marked already.
+void changed(State& s, const Rect& r, bool rows_marked = false) {
+  if (s.primary) s.dev->mark_primary(r, rows_marked);
 }
 }  // namespace
 
@@ -153,8 +154,19 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     const uint8_t* srow = sbits + static_cast<size_t>(sy0 + (cl.top - dr.top)) * spitch +
                           static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp;
     uint8_t* trow = tv.bits + static_cast<size_t>(cl.top) * tv.pitch + static_cast<size_t>(cl.left) * bpp;
-    for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) std::memcpy(trow, srow, bytes);
-    changed(s, cl);
+    if (!s.primary) {
+      for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) std::memcpy(trow, srow, bytes);
+      changed(s, cl);
+      return DD_OK;
+    }
+    // Onto the screen: rows that hold these pels already are left alone
+    // (and not converted again at present); the whole rectangle is shown.
+    for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
+      if (std::memcmp(trow, srow, bytes) == 0) continue;
+      std::memcpy(trow, srow, bytes);
+      s.dev->mark_rows(y, y + 1);
+    }
+    changed(s, cl, true);
     return DD_OK;
   }
   const uint32_t mask = detail::key_mask_of_kind(o.kind);
