@@ -3,6 +3,7 @@
 #include "img/assign.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "img/assign_rows.h"
 
@@ -46,6 +47,12 @@ void copy_rect(Image& dst, std::int32_t x, std::int32_t y, Image& src, const Rec
   Image::Lock sl(src, &sr, lock_read);
   if (!dl.bits || !sl.bits) return;
   const std::uint32_t key = src.key_value;
+  // Rows that follow each other without a gap in both images are one row.
+  const std::int64_t dst_row = std::int64_t(w) * PelTraits<D>::bytes, src_row = std::int64_t(w) * copy_rows::source_bytes<S>();
+  if (h > 1 && dl.pitch == dst_row && sl.pitch == src_row && std::int64_t(w) * h <= INT32_MAX) {
+    copy_rows::row_fast<D, S, Keyed>(dl.row(0), sl.row(0), w * h, key, lut);
+    return;
+  }
   for (std::int32_t r = 0; r < h; ++r) copy_rows::row_fast<D, S, Keyed>(dl.row(r), sl.row(r), w, key, lut);
 }
 

@@ -421,3 +421,36 @@ TEST(ImageRow, CloneCopiesThePixels) {
   EXPECT_EQ(r->key_value, row.key_value);
   EXPECT_EQ(row.key_flag, 1);
 }
+
+// Rows that follow each other without a gap in both images are copied as
+// one long row: the same pixels as row by row (padded rows), keyed or not.
+TEST(OpAssignStd, GaplessRowsGiveTheSameAsPaddedRows) {
+  std::mt19937 rng(77);
+  const int ids[] = {g::fmt_rgbx8888, g::fmt_rgba8888, g::fmt_rgb888, g::fmt_rgb565, g::fmt_rgbx5551};
+  for (int d : ids)
+    for (int s : ids)
+      for (bool keyed : {false, true}) {
+        SCOPED_TRACE(std::string(model(d).name) + " <- " + model(s).name + (keyed ? " keyed" : ""));
+        const int w = 12, h = 5, db = model(d).bytes, sb = model(s).bytes;
+        const std::vector<std::uint8_t> pels = img_test::random_bytes(rng, std::size_t(w) * h * sb);
+        const std::vector<std::uint8_t> before = img_test::random_bytes(rng, std::size_t(w) * h * db);
+        std::vector<std::vector<std::uint8_t>> results;
+        for (int pad : {0, 4}) {
+          std::vector<std::uint8_t> src(std::size_t(w * sb + pad) * h), dst(std::size_t(w * db + pad) * h);
+          for (int y = 0; y < h; ++y) {
+            std::memcpy(&src[std::size_t(y) * (w * sb + pad)], &pels[std::size_t(y) * w * sb], std::size_t(w) * sb);
+            std::memcpy(&dst[std::size_t(y) * (w * db + pad)], &before[std::size_t(y) * w * db], std::size_t(w) * db);
+          }
+          g::ImageRow si(w, h, g::PelFmt(static_cast<g::PelFmtId>(s)), src.data(), w * sb + pad);
+          g::ImageRow di(w, h, g::PelFmt(static_cast<g::PelFmtId>(d)), dst.data(), w * db + pad);
+          if (keyed) si.set_colour_key(load(&pels[std::size_t(3) * sb], sb));
+          di.blit(0, 0, si, nullptr);
+          std::vector<std::uint8_t> out;
+          for (int y = 0; y < h; ++y)
+            out.insert(out.end(), dst.begin() + std::ptrdiff_t(y) * (w * db + pad),
+                       dst.begin() + std::ptrdiff_t(y) * (w * db + pad) + w * db);
+          results.push_back(out);
+        }
+        EXPECT_EQ(results[0], results[1]);
+      }
+}
