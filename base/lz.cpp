@@ -256,7 +256,7 @@ class Packer {
   // position whose first k bytes equal those of pos, so when one of them
   // matches k bytes or more, the longest match is among them; when none
   // does, no match reaches k bytes, which bounds the walk of the next chain.
-  int search(int pos, uint32_t at, int& distance) {
+  inline __attribute__((always_inline)) int search(int pos, uint32_t at, int& distance) {
     // After a long chain, the next ones are mostly long too: only every
     // 64th search tries the short walk then.
     if (!longChains_ || (++searches_ & 63) == 0) {
@@ -264,6 +264,11 @@ class Packer {
       longChains_ = shortBest < 0;
       if (!longChains_) return shortBest;
     }
+    return searchLong(pos, at, distance);
+  }
+
+  // The walk from the longest key down (see search).
+  __attribute__((noinline)) int searchLong(int pos, uint32_t at, int& distance) {
     linkLong(at);
     int best = walk<2>(pos, kKeyLength[2] - 1, lzMAX_MATCH, distance);
     if (distance) return best;
