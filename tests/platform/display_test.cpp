@@ -79,6 +79,16 @@ class DisplayTest : public ::testing::Test {
     std::erase(made, s);
     s->release();
   }
+  // The primary of a windowed device.
+  Surface* windowed_primary() {
+    EXPECT_EQ(dev->set_cooperative_level(hwnd, DDSCL_NORMAL), DD_OK);
+    SurfaceDesc d;
+    d.caps = DDSCAPS_PRIMARYSURFACE;
+    Surface* prim = nullptr;
+    EXPECT_EQ(dev->create_surface(d, &prim), DD_OK);
+    if (prim) made.push_back(prim);
+    return prim;
+  }
   Hwnd hwnd = nullptr;
   std::unique_ptr<DisplayDevice> dev;
   std::vector<Surface*> made;
@@ -408,12 +418,8 @@ TEST_F(DisplayTest, PresentConvertsEachFullScreenFormat) {
 // A windowed primary is addressed in screen coordinates and clipped to the client area.
 TEST_F(DisplayTest, WindowedPrimaryShowsBlitsAtTheirClientPlace) {
   ASSERT_TRUE(move_window(hwnd, 30, 20));
-  ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_NORMAL), DD_OK);
-  SurfaceDesc d;
-  d.caps = DDSCAPS_PRIMARYSURFACE;
-  Surface* prim = nullptr;
-  ASSERT_EQ(dev->create_surface(d, &prim), DD_OK);
-  made.push_back(prim);
+  Surface* prim = windowed_primary();
+  ASSERT_NE(prim, nullptr);
   SurfaceDesc got;
   prim->get_desc(got);
   EXPECT_EQ(got.width, 160);
@@ -460,12 +466,8 @@ TEST_F(DisplayTest, TheFirstShownFrameReleasesItsWaiters) {
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
     cancel = false;
   }
-  ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_NORMAL), DD_OK);
-  SurfaceDesc d;
-  d.caps = DDSCAPS_PRIMARYSURFACE;
-  Surface* primary = nullptr;
-  ASSERT_EQ(dev->create_surface(d, &primary), DD_OK);
-  made.push_back(primary);
+  Surface* primary = windowed_primary();
+  ASSERT_NE(primary, nullptr);
   Point o{0, 0};
   client_to_screen(hwnd, o);
   const Rect at{o.x, o.y, o.x + 8, o.y + 8};

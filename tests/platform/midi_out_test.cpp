@@ -372,16 +372,27 @@ class LateSink : public MidiSink {
   std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> arrivals_;
 };
 
+// A stream open on a sink that is not ready yet.
+class MidiOutClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_midi_sink_factory([s = sink] { return s; });
+    ASSERT_EQ(midi_stream_open(&s, MIDI_MAPPER_ID, &Done::proc, reinterpret_cast<uintptr_t>(&done)), MIDI_OK);
+  }
+  void TearDown() override {
+    set_midi_sink_factory({});
+    EXPECT_TRUE(wait_streams_gone());
+  }
+  std::shared_ptr<LateSink> sink = std::make_shared<LateSink>();
+  Done done;
+  MidiStream* s = nullptr;
+};
+
 // A started stream whose sink is not ready sends nothing and keeps its
 // clock: once the sink is ready the music plays from its start with its
 // own spacing, none of it squeezed to catch up. Pause, reset and close
 // still work meanwhile.
-TEST(MidiOutClock, AStreamWaitsForItsSinkFromTheStart) {
-  auto sink = std::make_shared<LateSink>();
-  set_midi_sink_factory([sink] { return sink; });
-  Done done;
-  MidiStream* s = nullptr;
-  ASSERT_EQ(midi_stream_open(&s, MIDI_MAPPER_ID, &Done::proc, reinterpret_cast<uintptr_t>(&done)), MIDI_OK);
+TEST_F(MidiOutClock, AStreamWaitsForItsSinkFromTheStart) {
   ASSERT_EQ(midi_stream_set_property(s, MidiProp::TimeDiv, 100), MIDI_OK);
   Events e;  // 120 bpm, 100 ticks a quarter: 5 ms a tick
   e.shortm(0, 0xC0, 5).shortm(0, 0x90, 60, 100).shortm(30, 0x80, 60, 0).shortm(30, 0x90, 62, 100);
@@ -406,16 +417,9 @@ TEST(MidiOutClock, AStreamWaitsForItsSinkFromTheStart) {
   EXPECT_GE(ms(3), 300.0 - 1);  // tick 60: 300 ms
   EXPECT_LT(ms(3), 300.0 + 200);
   EXPECT_EQ(midi_stream_close(s), MIDI_OK);
-  set_midi_sink_factory({});
-  EXPECT_TRUE(wait_streams_gone());
 }
 
-TEST(MidiOutClock, ResetAndCloseWhileTheSinkIsNotReady) {
-  auto sink = std::make_shared<LateSink>();
-  set_midi_sink_factory([sink] { return sink; });
-  Done done;
-  MidiStream* s = nullptr;
-  ASSERT_EQ(midi_stream_open(&s, MIDI_MAPPER_ID, &Done::proc, reinterpret_cast<uintptr_t>(&done)), MIDI_OK);
+TEST_F(MidiOutClock, ResetAndCloseWhileTheSinkIsNotReady) {
   Events e;
   e.shortm(0, 0x90, 60, 100).shortm(10, 0x80, 60, 0);
   Buffer b(e);
@@ -427,8 +431,6 @@ TEST(MidiOutClock, ResetAndCloseWhileTheSinkIsNotReady) {
   ASSERT_TRUE(done.wait(1));  // the buffer comes back unplayed
   EXPECT_TRUE(sink->arrivals().empty());
   EXPECT_EQ(midi_stream_close(s), MIDI_OK);
-  set_midi_sink_factory({});
-  EXPECT_TRUE(wait_streams_gone());
 }
 
 struct EnvGuard {
