@@ -22,12 +22,13 @@ namespace {
 dirtyNode* g_nodes = nullptr;
 
 // The first dirty cell of a row from c on (end when none), passing clean
-// cells two at a time.
-int nextDirty(const int* row, int c, int end) {
-  for (; c + 2 <= end; c += 2) {
-    uint64_t pair;
-    std::memcpy(&pair, row + c, sizeof pair);
-    if (pair) break;
+// cells four at a time.
+inline int nextDirty(const int* row, int c, int end) {
+  for (; c + 4 <= end; c += 4) {
+    uint64_t a, b;
+    std::memcpy(&a, row + c, sizeof a);
+    std::memcpy(&b, row + c + 2, sizeof b);
+    if (a | b) break;
   }
   while (c < end && !row[c]) ++c;
   return c;

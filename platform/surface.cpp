@@ -154,13 +154,19 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     const uint8_t* srow = sbits + static_cast<size_t>(sy0 + (cl.top - dr.top)) * spitch +
                           static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp;
     uint8_t* trow = tv.bits + static_cast<size_t>(cl.top) * tv.pitch + static_cast<size_t>(cl.left) * bpp;
-    if (!s.primary) {
-      for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) std::memcpy(trow, srow, bytes);
+    if (!s.primary || s.window_direct) {
+      if (bytes % 16 == 0 && bytes <= 256) {  // short rows (cells): copied inline, 16 bytes a step
+        for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch)
+          for (size_t i = 0; i < bytes; i += 16) std::memcpy(trow + i, srow + i, 16);
+      } else {
+        for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) std::memcpy(trow, srow, bytes);
+      }
       changed(s, cl);
       return DD_OK;
     }
-    // Onto the screen: rows that hold these pels already are left alone
-    // (and not converted again at present); the whole rectangle is shown.
+    // Onto a primary converted at present: rows that hold these pels
+    // already are left alone and not converted again; the whole rectangle
+    // is shown.
     for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
       if (std::memcmp(trow, srow, bytes) == 0) continue;
       std::memcpy(trow, srow, bytes);
