@@ -94,10 +94,13 @@ int32_t Surface::color_fill(const Rect* dst, uint32_t pel) {
     d = clip({dst->left - o.x, dst->top - o.y, dst->right - o.x, dst->bottom - o.y}, v.width, v.height);
     if (d.empty()) return DD_OK;
   }
+  const uint16_t pel16 = static_cast<uint16_t>(pel);
   for (int y = d.top; y < d.bottom; ++y) {
     uint8_t* row = v.bits + static_cast<size_t>(y) * v.pitch + static_cast<size_t>(d.left) * v.bpp;
     if (v.bpp == 4) {
       for (int x = 0; x < d.width(); ++x) std::memcpy(row + x * 4, &pel, 4);
+    } else if (v.bpp == 2) {
+      for (int x = 0; x < d.width(); ++x) std::memcpy(row + x * 2, &pel16, 2);
     } else {
       for (int x = 0; x < d.width(); ++x) detail::write_pel(row + x * v.bpp, v.bpp, pel);
     }
