@@ -40,9 +40,7 @@ bool is_file(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The sound font's file, read through FluidSynth's file callbacks so that a
-// load can be cut short: reads come in slices and fail once the loading
-// engine is going (set on the loading thread).
+// The flag that cuts short the sound font load running on this thread.
 thread_local const std::atomic<bool>* t_cancel = nullptr;
 
 // The synthesizer's complaints, except those about a load being cut short.
@@ -62,6 +60,9 @@ void log_once(const std::string& key, const std::string& text) {
 // How long a load waits for the window's first frame at most.
 constexpr std::chrono::milliseconds kFirstFrameWait{2000};
 
+// The sound font's file, read through FluidSynth's file callbacks so that a
+// load can be cut short: reads come in slices and fail once the flag of the
+// thread that opened the file is set.
 struct FontFile {
   std::FILE* file;
   const std::atomic<bool>* cancel;
@@ -131,9 +132,9 @@ class FluidEngine final : public MixSource {
       fluid_synth_add_sfloader(synth_, loader);
     }
     try {
-      loader_ = std::thread([this] { load(); });
+      loader_ = std::thread([this] { load(true); });
     } catch (const std::system_error&) {
-      load();  // no thread: load here
+      load(false);  // no thread: load here, at once
     }
   }
   ~FluidEngine() override {
@@ -165,8 +166,8 @@ class FluidEngine final : public MixSource {
  private:
   enum State { kLoading, kOk, kFailed };
 
-  void load() {
-    detail::wait_first_frame(kFirstFrameWait, cancel_);
+  void load(bool after_first_frame) {
+    if (after_first_frame) detail::wait_first_frame(kFirstFrameWait, cancel_);
     t_cancel = &cancel_;
     const bool loaded = !cancel_ && fluid_synth_sfload(synth_, (kFontPrefix + font_).c_str(), 1) != FLUID_FAILED;
     t_cancel = nullptr;
