@@ -154,6 +154,7 @@ void gaCTy::Start(void* instance, int showCommand) {
   tmCalibrate();
   OnInit();
   CreateAppWindow(showCommand);
+  appSoundHooks().setSoundFont(cfg->GetStr("SOUND_FONT"));
   appSoundHooks().init(hwnd);
   appSoundHooks().setGlobalFocus(cfg->GetInt("SOUNDBUFFER_ENABLE_GLOBAL_FOCUS") ? 1 : 0);
   appResourceHooks().fontCacheStart();

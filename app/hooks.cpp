@@ -50,6 +50,7 @@ AppResourceHooks withDefaults(AppResourceHooks h) {
 }
 
 AppSoundHooks withDefaults(AppSoundHooks h) {
+  fill(h.setSoundFont, fileNoop);
   fill(h.init, sndInitDefault);
   fill(h.setGlobalFocus, intNoop);
   fill(h.setVolume, intNoop);

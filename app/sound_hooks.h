@@ -8,6 +8,9 @@
 #include "platform/window.h"
 
 struct AppSoundHooks {
+  // The sound font the music plays with ("": the system's own), from the
+  // configuration, given before init.
+  void (*setSoundFont)(const char* path) = nullptr;
   void (*init)(plat::Hwnd window) = nullptr;        // start for the window
   void (*setGlobalFocus)(int keepPlaying) = nullptr;  // 0 or 1, right after init
   void (*setVolume)(int volume) = nullptr;          // effects group, 0..100

@@ -1,9 +1,23 @@
 // LZ77 compressor: an 8192-byte ring window whose last 253 positions hold the
-// look-ahead, hash chains over window positions keyed by the first byte and
-// the low four bits of the second, and a bit-flagged output of literals,
-// short matches and long matches.
+// look-ahead, and a bit-flagged output of literals, short matches and long
+// matches. The match of a position is the longest one among every earlier
+// window position whose first byte and the low four bits of the second equal
+// its own (the newest of equally long ones wins).
+//
+// Every position is linked into the chain of that two-byte key. Where such a
+// chain is long, comparing each of its positions would be slow, so the
+// positions are also linked (late, when first needed) into chains keyed by
+// their first 3 and 8 bytes (hashed), and the search starts from the
+// longest key: a chain holds every position whose first k bytes equal those
+// of the current one, so when one of them matches k bytes or more, the
+// longest match is among them; when none does, no match reaches k bytes,
+// which ends the walk of the next chain as soon as a match that long turns
+// up. Chains list positions newest first, as the plain walk meets them, so
+// the same match wins. A candidate is first tested at the bytes that end
+// the best match so far, then compared eight bytes at a time.
 #include "base/lz.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -13,18 +27,37 @@
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "match lengths are read from little-endian words");
+
 constexpr int kMask = lzWINDOW - 1;
-constexpr int kHashSize = 4096;
-constexpr int16_t kNil = -1;   // end of a chain / not in a chain
-constexpr int16_t kHead = -2;  // "newer" link of a chain's head
+// The window's first bytes are repeated after its end, so that a match or a
+// key read across the ring's end is read from one run of memory.
+constexpr int kMirror = 264;
+// Positions more than this far back have left the window (their slots hold
+// the look-ahead).
+constexpr uint32_t kReach = lzWINDOW - lzMAX_MATCH;
+// Key lengths of the chains; chain 0 is keyed by the first byte and the low
+// four bits of the second.
+constexpr int kKeyLength[] = {2, 3, 8};
+constexpr int kChains = int(std::size(kKeyLength));
+static_assert(kChains == 3, "search() walks three chains");
+// A two-byte chain with no more positions than this is walked alone.
+constexpr int kShortChain = 16;
+constexpr int kHashBits = 15;
+constexpr uint32_t kNoLink = 0;  // a chain's end
+constexpr uint32_t kFar = 0x10000;  // a position this far back links nowhere
 
 // Working memory of one compression, allocated through the memory hooks.
+// Each chain has the newest position of each key (absolute, modulo 2^32)
+// and, for each window slot, how far back the next older position of its
+// key lies (kNoLink for none, or too far); the links of one slot lie
+// together.
 struct LzWork {
-  uint8_t window[lzWINDOW];
-  int16_t head[kHashSize];
-  int16_t older[lzWINDOW];
-  int16_t newer[lzWINDOW];
-  int16_t keyOf[lzWINDOW];
+  uint8_t window[lzWINDOW + kMirror + 8];
+  uint32_t head0[1 << 12];
+  uint32_t heads[kChains - 1][1 << kHashBits];
+  uint16_t back0[lzWINDOW];
+  uint16_t back[lzWINDOW][kChains - 1];
 };
 
 struct WorkFree {
@@ -34,6 +67,45 @@ struct WorkFree {
 int reportCode(int code) {
   if (errReportCode(code) == errANSWER_RETRY) plat::debug_break();
   return code;
+}
+
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+
+inline uint32_t fold(uint64_t h) { return uint32_t(h >> (64 - kHashBits)); }
+
+// Key of the bytes at p for chain `level`.
+template <int level>
+inline uint32_t keyAt(const uint8_t* p) {
+  constexpr int k = kKeyLength[level];
+  static_assert(k <= 8, "keys are read from one word");
+  if constexpr (level == 0)
+    return p[0] | (p[1] & 0x0Fu) << 8;
+  else
+    return fold((load64(p) & (~0ull >> (64 - 8 * k))) * kMul);
+}
+
+// Number of equal bytes at a and b, at most lzMAX_MATCH.
+inline int matchLength(const uint8_t* a, const uint8_t* b) {
+  for (int i = 0; i < lzMAX_MATCH; i += 8) {
+    const uint64_t x = load64(a + i) ^ load64(b + i);
+    if (x) {
+      const int n = i + (std::countr_zero(x) >> 3);
+      return n < lzMAX_MATCH ? n : lzMAX_MATCH;
+    }
+  }
+  return lzMAX_MATCH;
 }
 
 class Packer {
@@ -46,17 +118,18 @@ class Packer {
   // Returns the number of bytes delivered, or -1 when the output overflowed.
   int64_t run() {
     std::memset(w_.window, 0, sizeof w_.window);
-    std::fill(std::begin(w_.head), std::end(w_.head), kNil);
-    std::fill(std::begin(w_.keyOf), std::end(w_.keyOf), kNil);
+    std::fill(std::begin(w_.head0), std::end(w_.head0), 0u - kFar);
+    for (auto& heads : w_.heads) std::fill(std::begin(heads), std::end(heads), 0u - kFar);
 
     int lookAhead = 0;
     uint8_t b;
-    while (lookAhead < lzMAX_MATCH && readByte(b)) w_.window[lookAhead++] = b;
+    while (lookAhead < lzMAX_MATCH && readByte(b)) put(lookAhead++, b);
 
     int pos = 0, length = 0, distance = 0;
+    uint32_t at = 0;  // absolute position of pos, modulo 2^32
     if (lookAhead > 0) {
-      insert(pos);
-      length = search(pos, distance);
+      insert(pos, at);
+      length = search(pos, at, distance);
     }
     while (lookAhead > 0 && !overflow_) {
       if (length > lookAhead) length = lookAhead;
@@ -88,19 +161,22 @@ class Packer {
         }
         taken = length;
       }
+      // Each byte passed gives its slot 253 ahead (the oldest position,
+      // which leaves the window) to the next input byte.
       for (int i = 0; i < taken; ++i) {
         const int oldest = (pos + lzMAX_MATCH) & kMask;
-        drop(oldest);
         if (readByte(b))
-          w_.window[oldest] = b;
+          put(oldest, b);
         else
           --lookAhead;
         pos = (pos + 1) & kMask;
-        if (i < taken - 1) insert(pos);
+        ++at;
+        if ((at & 0x3FFFFFFF) == 0) age(at);
+        if (i < taken - 1) insert(pos, at);
       }
       if (lookAhead > 0) {
-        insert(pos);
-        length = search(pos, distance);
+        insert(pos, at);
+        length = search(pos, at, distance);
       }
     }
 
@@ -135,45 +211,104 @@ class Packer {
     return true;
   }
 
-  int keyAt(int pos) const {
-    return w_.window[pos] | ((w_.window[(pos + 1) & kMask] & 0x0F) << 8);
+  void put(int slot, uint8_t b) {
+    w_.window[slot] = b;
+    if (slot < kMirror) w_.window[lzWINDOW + slot] = b;
   }
 
-  void insert(int pos) {
-    const int key = keyAt(pos);
-    const int16_t first = w_.head[key];
-    w_.keyOf[pos] = static_cast<int16_t>(key);
-    w_.older[pos] = first;
-    w_.newer[pos] = kHead;
-    if (first != kNil) w_.newer[first] = static_cast<int16_t>(pos);
-    w_.head[key] = static_cast<int16_t>(pos);
+  template <int level>
+  void link(const uint8_t* p, int pos, uint32_t at) {
+    uint32_t& head = level == 0 ? w_.head0[keyAt<0>(p)] : w_.heads[level - 1][keyAt<level>(p)];
+    const uint32_t back = at - head;
+    (level == 0 ? w_.back0[pos] : w_.back[pos][level - 1]) = static_cast<uint16_t>(back < kFar ? back : kNoLink);
+    head = at;
   }
 
-  void drop(int pos) {
-    const int key = w_.keyOf[pos];
-    if (key == kNil) return;
-    const int16_t older = w_.older[pos], newer = w_.newer[pos];
-    if (newer == kHead)
-      w_.head[key] = older;
-    else
-      w_.older[newer] = older;
-    if (older != kNil) w_.newer[older] = newer;
-    w_.keyOf[pos] = kNil;
+  void insert(int pos, uint32_t at) {
+    link<0>(w_.window + pos, pos, at);
   }
 
-  // Longest match for the chain of pos (the newest of equally long ones);
-  // the first byte is equal through the key.
-  int search(int pos, int& distance) const {
-    int best = 0;
+  // Links the positions up to `at` into the longer-keyed chains (those
+  // that have left the window need no link).
+  void linkLong(uint32_t at) {
+    if (at - linked_ > kReach) linked_ = at - kReach;
+    for (; linked_ != at + 1; ++linked_) {
+      const int slot = int(linked_ & kMask);
+      link<1>(w_.window + slot, slot, linked_);
+      link<2>(w_.window + slot, slot, linked_);
+    }
+  }
+
+  // Heads not renewed for a long time are pulled to kFar, so that the
+  // position counter's wrap never makes them look near.
+  void age(uint32_t at) {
+    auto pull = [at](uint32_t& h) {
+      if (at - h > kFar) h = at - kFar;
+    };
+    for (uint32_t& h : w_.head0) pull(h);
+    pull(linked_);
+    for (auto& heads : w_.heads)
+      for (uint32_t& h : heads) pull(h);
+  }
+
+  // Longest match for the chain of pos (the newest of equally long ones).
+  // Chains are tried from the longest key down: a chain holds every
+  // position whose first k bytes equal those of pos, so when one of them
+  // matches k bytes or more, the longest match is among them; when none
+  // does, no match reaches k bytes, which bounds the walk of the next chain.
+  inline __attribute__((always_inline)) int search(int pos, uint32_t at, int& distance) {
+    // After a long chain, the next ones are mostly long too: only every
+    // 64th search tries the short walk then.
+    if (!longChains_ || (++searches_ & 63) == 0) {
+      const int shortBest = walk<0>(pos, 0, lzMAX_MATCH, distance, kShortChain);
+      longChains_ = shortBest < 0;
+      if (!longChains_) return shortBest;
+    }
+    return searchLong(pos, at, distance);
+  }
+
+  // The walk from the longest key down (see search).
+  __attribute__((noinline)) int searchLong(int pos, uint32_t at, int& distance) {
+    linkLong(at);
+    int best = walk<2>(pos, kKeyLength[2] - 1, lzMAX_MATCH, distance);
+    if (distance) return best;
+    best = walk<1>(pos, kKeyLength[1] - 1, kKeyLength[2] - 1, distance);
+    if (distance) return best;
+    return walk<0>(pos, 0, kKeyLength[1] - 1, distance);
+  }
+
+  // Walks the chain of pos newest first for a match longer than `best`;
+  // a match of `cap` bytes (the longest there can be) ends the walk.
+  template <int level>
+  uint32_t linkAt(int slot) const {
+    return level == 0 ? w_.back0[slot] : w_.back[slot][level - 1];
+  }
+
+  // With a `budget`, a chain longer than that gives -1 instead.
+  template <int level>
+  int walk(int pos, int best, int cap, int& distance, int budget = -1) const {
+    const uint8_t* const window = w_.window;
+    const uint8_t* const cur = window + pos;
     distance = 0;
-    for (int cand = w_.older[pos]; cand != kNil; cand = w_.older[cand]) {
-      int n = 1;
-      while (n < lzMAX_MATCH && w_.window[(cand + n) & kMask] == w_.window[(pos + n) & kMask]) ++n;
-      if (n > best) {
-        best = n;
-        distance = (pos - cand) & kMask;
-        if (n == lzMAX_MATCH) break;
+    uint32_t dist = linkAt<level>(pos);
+    if (dist == kNoLink) return best;
+    while (dist <= kReach) {
+      const int cand = (pos - int(dist)) & kMask;
+      const uint8_t* const m = window + cand;
+      // A longer match agrees up to the byte after the best one.
+      const bool may = best >= 3 ? load32(m + best - 3) == load32(cur + best - 3) : m[best] == cur[best];
+      if (may) {
+        const int n = matchLength(m, cur);
+        if (n > best) {
+          best = n;
+          distance = int(dist);
+          if (n >= cap) break;
+        }
       }
+      const uint32_t step = linkAt<level>(cand);
+      if (step == kNoLink) break;
+      if (--budget == 0) return -1;
+      dist += step;
     }
     return best;
   }
@@ -186,6 +321,16 @@ class Packer {
   void putByte(uint8_t b) { group_[groupLen_++] = b; }
 
   void writeGroup() {
+    if (outSize_ - outPos_ >= size_t(groupLen_) + 2 && !overflow_) {
+      out_[outPos_] = static_cast<uint8_t>(flags_);
+      out_[outPos_ + 1] = static_cast<uint8_t>(flags_ >> 8);
+      std::memcpy(out_ + outPos_ + 2, group_, size_t(groupLen_));
+      outPos_ += size_t(groupLen_) + 2;
+      flags_ = 0;
+      bits_ = 0;
+      groupLen_ = 0;
+      return;
+    }
     outByte(static_cast<uint8_t>(flags_));
     outByte(static_cast<uint8_t>(flags_ >> 8));
     for (int i = 0; i < groupLen_; ++i) outByte(group_[i]);
@@ -217,6 +362,9 @@ class Packer {
   size_t outSize_, outPos_ = 0;
   uint64_t delivered_ = 0;
   bool overflow_ = false;
+  uint32_t linked_ = 0;   // first position not yet in the longer-keyed chains
+  bool longChains_ = false;  // the last short walk found a long chain
+  unsigned searches_ = 0;
   uint16_t flags_ = 0;
   int bits_ = 0;
   uint8_t group_[64];  // at most 16 items of 3 bytes

@@ -2,7 +2,9 @@
 // rectangles and copied from the back buffer to the window (windowed 32-bit,
 // full-screen 16-bit converted at present), for the whole screen dirty and
 // for a few dirty cells, against SDL_BlitSurface + SDL_UpdateWindowSurfaceRects
-// of the same rectangles.
+// of the same rectangles; "_changing": the cells get new pels (a fill of
+// another colour, the same on both sides) before every present, so that a
+// 16-bit screen converts them every time.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -28,7 +30,7 @@ std::vector<imgRect> marks_for(bool full) {
   return v;
 }
 
-void app_present(benchmark::State& st, int bits, bool full) {
+void app_present(benchmark::State& st, int bits, bool full, bool changing = false) {
   plat::Hwnd h = window();
   if (!h) {
     st.SkipWithError("no window");
@@ -45,7 +47,13 @@ void app_present(benchmark::State& st, int bits, bool full) {
   gDevice->backBuffer->FillAll(0x1234);
   const auto marks = marks_for(full);
   size_t rects = 0;
+  uint32_t colour = 0;
   for (auto _ : st) {
+    if (changing)
+      for (const imgRect& m : marks) {
+        const imgRect cell{m.x / 32 * 32, m.y / 24 * 24, 32, 24};
+        gDevice->backBuffer->Fill(++colour & 0xFFFF, &cell);
+      }
     for (const imgRect& m : marks) dirtyAddXYWH(m.x, m.y, m.w, m.h);
     dirtyBuildRects();
     rects = dirtyRects.size();
@@ -65,7 +73,7 @@ std::vector<SDL_Rect> rects_for(bool full) {
   return v;
 }
 
-void sdl_present(benchmark::State& st, int bits, bool full) {
+void sdl_present(benchmark::State& st, int bits, bool full, bool changing = false) {
   if (!window()) {
     st.SkipWithError("no window");
     return;
@@ -81,7 +89,10 @@ void sdl_present(benchmark::State& st, int bits, bool full) {
       SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
   SDL_FillRect(src, nullptr, 0x1234);
   const auto rects = rects_for(full);
+  uint32_t colour = 0;
   for (auto _ : st) {
+    if (changing)
+      for (SDL_Rect r : rects) SDL_FillRect(src, &r, ++colour & 0xFFFF);
     for (SDL_Rect r : rects) {
       SDL_Rect dst = r;
       SDL_BlitSurface(src, &r, ws, &dst);
@@ -97,9 +108,11 @@ BENCHMARK_CAPTURE(app_present, windowed32_full, 32, true);
 BENCHMARK_CAPTURE(app_present, windowed32_cells, 32, false);
 BENCHMARK_CAPTURE(app_present, fullscreen16_full, 16, true);
 BENCHMARK_CAPTURE(app_present, fullscreen16_cells, 16, false);
+BENCHMARK_CAPTURE(app_present, fullscreen16_cells_changing, 16, false, true);
 BENCHMARK_CAPTURE(sdl_present, sdl32_full, 32, true);
 BENCHMARK_CAPTURE(sdl_present, sdl32_cells, 32, false);
 BENCHMARK_CAPTURE(sdl_present, sdl16_full, 16, true);
 BENCHMARK_CAPTURE(sdl_present, sdl16_cells, 16, false);
+BENCHMARK_CAPTURE(sdl_present, sdl16_cells_changing, 16, false, true);
 
 BENCHMARK_MAIN();

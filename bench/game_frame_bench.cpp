@@ -4,18 +4,25 @@
 // 16- and 32-bit back buffers, in frames per second, with the presents to
 // the window and without them ("redraw_only"); and the time from
 // starting the built program to its first presented frame
-// ("--exit-after-first-frame").
+// ("--exit-after-first-frame") with its music on and off, with the
+// program's resident memory then ("rss_mib", read as the line arrives) and
+// at its peak ("peak_mib", over the whole run).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,7 +58,7 @@ const fs::path kExe = VANTREL_EXE;
 // A temporary copy of the runnable tree (program, DATA/, vantrel.cfg).
 class TempTree {
  public:
-  TempTree() {
+  explicit TempTree(bool music = true) {
     std::random_device rd;
     root_ = fs::temp_directory_path() / ("game_frame_bench_" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(root_ / "lock");
@@ -60,6 +67,14 @@ class TempTree {
     fs::copy_file(kExe, root_ / "vantrel");
     fs::copy(tree / "DATA", root_ / "DATA", fs::copy_options::recursive);
     fs::copy_file(tree / "vantrel.cfg", root_ / "vantrel.cfg");
+    if (!music) {  // the configuration with "music = 0"
+      std::ifstream in(root_ / "vantrel.cfg");
+      std::stringstream text;
+      for (std::string line; std::getline(in, line);)
+        text << (line.rfind("music", 0) == 0 ? "music = 0" : line) << "\n";
+      in.close();
+      std::ofstream(root_ / "vantrel.cfg") << text.str();
+    }
 #endif
   }
   ~TempTree() {
@@ -237,11 +252,27 @@ void moveFrame(benchmark::State& st, int bits, bool present) {
 }
 
 #ifdef VANTREL_EXE
-// Milliseconds from fork to the program's "first frame presented" line, or
-// a negative value when it did not come within 30 s.
-double firstFrameMs(const fs::path& root) {
+// A field of /proc/<pid>/status in MiB ("VmRSS", "VmHWM"), or -1.
+double statusMib(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0 && line.size() > std::strlen(field) && line[std::strlen(field)] == ':')
+      return std::strtod(line.c_str() + std::strlen(field) + 1, nullptr) / 1024.0;
+  return -1;
+}
+
+struct FirstFrame {
+  double ms = -1;         // from fork to the line; negative: none within 30 s
+  double rssMib = -1;     // resident memory as the line arrived
+  double peakMib = -1;    // the run's peak resident memory
+};
+
+// The time from fork to the program's "first frame presented" line and its
+// memory then and at its peak.
+FirstFrame firstFrame(const fs::path& root) {
+  FirstFrame result;
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return result;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -277,10 +308,9 @@ double firstFrameMs(const fs::path& root) {
   close(out[1]);
   if (pid < 0) {
     close(out[0]);
-    return -1;
+    return result;
   }
   std::string text;
-  double ms = -1;
   const auto end = t0 + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < end) {
     pollfd p{out[0], POLLIN, 0};
@@ -290,36 +320,45 @@ double firstFrameMs(const fs::path& root) {
     if (n <= 0) break;  // ended without the line
     text.append(buf, size_t(n));
     if (text.find("first frame presented\n") != std::string::npos) {
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      result.rssMib = statusMib(pid, "VmRSS");
       break;
     }
   }
   close(out[0]);
   // It leaves by itself; a program that does not is killed.
   int status = 0;
-  for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
+  rusage usage{};
+  pid_t done = 0;
+  for (int i = 0; i < 300 && (done = wait4(pid, &status, WNOHANG, &usage)) == 0; ++i) usleep(10000);
+  if (done == 0) {
     kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    wait4(pid, &status, 0, &usage);
   }
-  return ms;
+  result.peakMib = double(usage.ru_maxrss) / 1024.0;
+  return result;
 }
 
+// Argument: the music on (1) or off (0).
 void startToFirstFrame(benchmark::State& st) {
-  TempTree tree;
-  double total = 0;
+  TempTree tree(st.range(0) != 0);
+  double total = 0, rss = 0, peak = 0;
   for (auto _ : st) {
-    const double ms = firstFrameMs(tree.root());
-    if (ms < 0) {
+    const FirstFrame f = firstFrame(tree.root());
+    if (f.ms < 0) {
       st.SkipWithError("the program showed no first frame within 30 s");
       return;
     }
-    st.SetIterationTime(ms / 1000);
-    total += ms;
+    st.SetIterationTime(f.ms / 1000);
+    total += f.ms;
+    rss = std::max(rss, f.rssMib);
+    peak = std::max(peak, f.peakMib);
   }
   st.counters["ms"] = total / double(st.iterations());
+  st.counters["rss_mib"] = rss;
+  st.counters["peak_mib"] = peak;
 }
-BENCHMARK(startToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(startToFirstFrame)->ArgName("music")->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_CAPTURE(fullFrame, bits16, 16, true)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
 // Decoding speed: JpgDecoder::load of 800x600 and 1920x1080 JPEG pictures
 // (quality 85, made here with libjpeg) beside libjpeg decoding the same
 // bytes directly with the same settings, which shows the cost of the
-// decoder's layer (stream source, jump points, row copies); and
+// decoder's layer (stream source, jump points, row copies); both write
+// into a freshly allocated picture each time, as a load does; and
 // TgaDecoder::load of an 800x600 24-bit run-length coded TGA made here.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -125,7 +127,6 @@ void BM_JpgDecoderLoad(benchmark::State& state) {
 
 void BM_LibjpegDirect(benchmark::State& state) {
   const Bytes& jpeg = jpeg_of(int(state.range(0)));
-  Bytes out;
   for (auto _ : state) {
     jpeg_decompress_struct d{};
     jpeg_error_mgr err{};
@@ -138,14 +139,15 @@ void BM_LibjpegDirect(benchmark::State& state) {
     d.dither_mode = JDITHER_NONE;
     jpeg_start_decompress(&d);
     const std::size_t row = std::size_t(d.output_width) * d.output_components;
-    out.resize(row * d.output_height);
+    // A new, uninitialised picture, like the ImageRow a load makes.
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[row * d.output_height]);
     while (d.output_scanline < d.output_height) {
       JSAMPROW r = &out[row * d.output_scanline];
       jpeg_read_scanlines(&d, &r, 1);
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out.get());
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(jpeg.size()));
 }

@@ -4,6 +4,8 @@
 #include "gfx/screen.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/mem.h"
 #include "gfx/device.h"
@@ -18,7 +20,20 @@ int fpsSwitch = 0;
 
 namespace {
 dirtyNode* g_nodes = nullptr;
+
+// The first dirty cell of a row from c on (end when none), passing clean
+// cells four at a time.
+inline int nextDirty(const int* row, int c, int end) {
+  for (; c + 4 <= end; c += 4) {
+    uint64_t a, b;
+    std::memcpy(&a, row + c, sizeof a);
+    std::memcpy(&b, row + c + 2, sizeof b);
+    if (a | b) break;
+  }
+  while (c < end && !row[c]) ++c;
+  return c;
 }
+}  // namespace
 
 void dirtyAddNode(dirtyNode* node) {
   if (!node) return;
@@ -76,11 +91,7 @@ void dirtyBuildRects() {
   for (int j = 0; j < dirtyRows; ++j) {
     int* row = dirtyCells + j * dirtyColumns;
     bool full = false;
-    for (int c = 0; c < dirtyColumns;) {
-      if (!row[c]) {
-        ++c;
-        continue;
-      }
+    for (int c = nextDirty(row, 0, dirtyColumns); c < dirtyColumns; c = nextDirty(row, c, dirtyColumns)) {
       int n = 0;
       while (c + n < dirtyColumns && row[c + n]) row[c + n++] = 0;
       if (n == dirtyColumns) {

@@ -144,4 +144,14 @@ class sprsCTy {
 
   // The counter of cell (column, row); 0 outside the grid.
   int32_t CellCount(int32_t column, int32_t row) const;
+
+ private:
+  // The visible sprites deepest first with their areas, taken once by
+  // RedrawDirty for all its spans (Draw walks the depth map otherwise).
+  struct Visible {
+    sprCTy* sprite;
+    imgRect rect;
+  };
+  std::vector<Visible> visible_;
+  bool visibleTaken_ = false;
 };

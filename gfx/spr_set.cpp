@@ -108,7 +108,15 @@ void sprsCTy::MergeDirtyCells() {
 
 void sprsCTy::RedrawDirty(imgCTy* targetImage) {
   MergeDirtyCells();
-  for (const imgRect& span : spans) Draw(targetImage, originX, originY, &span);
+  if (!spans.empty()) {
+    // Drawing moves no sprite: their areas hold for every span.
+    visible_.clear();
+    for (auto it = depthMap.rbegin(); it != depthMap.rend(); ++it)
+      if (it->second->visible) visible_.push_back({it->second, it->second->GetRect()});
+    visibleTaken_ = true;
+    for (const imgRect& span : spans) Draw(targetImage, originX, originY, &span);
+    visibleTaken_ = false;
+  }
   spans.clear();
   spanCount = 0;
 }
@@ -118,19 +126,24 @@ void sprsCTy::Draw(imgCTy* targetImage, int32_t ox, int32_t oy, const imgRect* c
   const imgRect whole = {0, 0, targetImage->width, targetImage->height};
   const imgRect limit = imgRect::Intersect(clip ? *clip : whole, whole);
   if (limit.Empty()) return;
-  for (auto it = depthMap.rbegin(); it != depthMap.rend(); ++it) {
-    sprCTy* sprite = it->second;
-    if (!sprite->visible) continue;
-    imgRect r = sprite->GetRect();
+  auto drawOne = [&](sprCTy* sprite, imgRect r) {
     r.x -= ox;
     r.y -= oy;
     imgRect s = imgRect::Intersect(limit, r);
-    if (s.Empty()) continue;
+    if (s.Empty()) return;
     const int32_t tx = sprite->x - ox, ty = sprite->y - oy;
     s.x -= tx;
     s.y -= ty;
     sprite->SetTarget(targetImage, tx, ty, &s);
     sprite->Draw();
+  };
+  if (visibleTaken_) {
+    for (const Visible& v : visible_) drawOne(v.sprite, v.rect);
+    return;
+  }
+  for (auto it = depthMap.rbegin(); it != depthMap.rend(); ++it) {
+    sprCTy* sprite = it->second;
+    if (sprite->visible) drawOne(sprite, sprite->GetRect());
   }
 }
 

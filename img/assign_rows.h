@@ -12,6 +12,7 @@
 #include "img/pixel_format.h"
 #include "img/pixel_rows.h"
 #include "img/simd_rows.h"
+#include "img/simd_wide.h"
 
 namespace orvik::g::copy_rows {
 
@@ -32,6 +33,10 @@ template <class D, class S, bool Keyed>
 void row_fast(std::uint8_t* d, const std::uint8_t* s, std::int32_t w, std::uint32_t key, const std::uint8_t* lut) {
   if constexpr (!Keyed && !std::is_same_v<S, Indexed> && copies_whole_pixel<D, S>) {
     std::memmove(d, s, std::size_t(w) * PelTraits<D>::bytes);  // an image may be copied onto itself
+  } else if constexpr (!Keyed && std::is_same_v<D, Rgb565> && simd::is_word32<S>) {
+    const std::int32_t done = simd::rgb565_from_word32()(d, s, w);
+    row_reference<D, S, false>(d + std::ptrdiff_t(done) * PelTraits<D>::bytes,
+                               s + std::ptrdiff_t(done) * source_bytes<S>(), w - done, key, lut);
   } else if constexpr (!Keyed && simd::has_row<D, S>) {
     const std::int32_t done = simd::row<D, S>(d, s, w);
     row_reference<D, S, false>(d + std::ptrdiff_t(done) * PelTraits<D>::bytes,

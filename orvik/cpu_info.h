@@ -101,4 +101,11 @@ uint64_t measureTscFrequency(const CpuProbes& probes);
 // with both options.
 const CpuInfo& cpuInfo();
 
+// Whether AVX2 instructions can run: the AVX2 bit of CPUID leaf 7 in
+// `table`, and the AVX and OSXSAVE bits of leaf 1 with the system saving the
+// vector registers (XCR0 bits 1 and 2, read only when OSXSAVE is set).
+bool cpuidHasAvx2(const CpuidTable& table, uint64_t (*readXcr0)());
+// The same for this processor, from cpuInfo(); decided once per process.
+bool cpuHasAvx2();
+
 }  // namespace orvik

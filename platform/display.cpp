@@ -5,10 +5,13 @@
 #include <cstdio>
 
 #include "platform/display_internal.h"
+#include "platform/first_frame.h"
 
 namespace plat {
 namespace {
 constexpr int kMaxSide = 16384;
+// Times window surfaces were written behind the devices' backs (tests).
+unsigned g_window_pels_changed = 0;
 
 int align4(int v) { return (v + 3) & ~3; }
 
@@ -82,8 +85,18 @@ void DisplayDevice::State::check_focus() {
   was_active = now;
 }
 
-void DisplayDevice::State::mark_primary(const Rect& r) {
+void DisplayDevice::State::mark_rows(int top, int bottom) {
+  if (!primary || primary->window_direct) return;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, primary->height);
+  if (top >= bottom) return;
+  if (stale_rows.size() < size_t(primary->height)) stale_rows.resize(size_t(primary->height), 1);
+  std::fill(stale_rows.begin() + top, stale_rows.begin() + bottom, uint8_t(1));
+}
+
+void DisplayDevice::State::mark_primary(const Rect& r, bool rows_marked) {
   if (r.empty()) return;
+  if (!rows_marked) mark_rows(r.top, r.bottom);
   dirty.push_back(r);
   if (auto_present) present();
 }
@@ -96,25 +109,56 @@ void DisplayDevice::State::present() {
     dirty.clear();
     return;
   }
-  std::vector<SDL_Rect> rects;
-  rects.reserve(dirty.size());
+  std::vector<SDL_Rect>& rects = shown;
+  rects.clear();
   const bool convert = !primary->window_direct;
   const Uint32 src_fmt = detail::sdl_format_of_kind(primary->kind);
+  if (convert) {
+    // Other pels or another window surface than last time: every row anew.
+    if (converted_from != primary->buf.data() || converted_into != ws->pixels || converted_w != ws->w ||
+        converted_h != ws->h || converted_pitch != ws->pitch || converted_format != ws->format->format ||
+        converted_generation != g_window_pels_changed) {
+      stale_rows.assign(size_t(primary->height), 1);
+      converted_from = primary->buf.data();
+      converted_into = ws->pixels;
+      converted_w = ws->w;
+      converted_h = ws->h;
+      converted_pitch = ws->pitch;
+      converted_format = ws->format->format;
+      converted_generation = g_window_pels_changed;
+    }
+    stale_rows.resize(size_t(primary->height), 1);
+  }
   for (const Rect& d : dirty) {
     Rect r{std::max(d.left, 0), std::max(d.top, 0), std::min({d.right, ws->w, primary->width}),
            std::min({d.bottom, ws->h, primary->height})};
     if (r.empty()) continue;
     if (convert) {
-      const uint8_t* src = primary->buf.data() + static_cast<size_t>(r.top) * primary->pitch +
-                           static_cast<size_t>(r.left) * primary->bpp;
-      uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(r.top) * ws->pitch +
-                     static_cast<size_t>(r.left) * ws->format->BytesPerPixel;
-      SDL_ConvertPixels(r.width(), r.height(), src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
+      // Runs of changed rows; the others are in the window surface already.
+      for (int y = r.top; y < r.bottom;) {
+        if (!stale_rows[size_t(y)]) {
+          ++y;
+          continue;
+        }
+        int end = y + 1;
+        while (end < r.bottom && stale_rows[size_t(end)]) ++end;
+        const uint8_t* src = primary->buf.data() + static_cast<size_t>(y) * primary->pitch +
+                             static_cast<size_t>(r.left) * primary->bpp;
+        uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch +
+                       static_cast<size_t>(r.left) * ws->format->BytesPerPixel;
+        converter.convert(r.width(), end - y, src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
+        y = end;
+      }
     }
     rects.push_back({r.left, r.top, r.width(), r.height()});
   }
+  // Every change of a row came with a rectangle over it: all are shown now.
+  if (convert)
+    for (const SDL_Rect& r : rects) std::fill_n(stale_rows.begin() + r.y, r.h, uint8_t(0));
   dirty.clear();
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+  if (rects.empty()) return;
+  SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+  detail::note_frame_shown();
 }
 
 // ---- surface state --------------------------------------------------------
@@ -366,8 +410,10 @@ bool test_read_window_pel(Hwnd hwnd, int x, int y, uint32_t& rgb) {
 }
 
 void test_clear_window(Hwnd hwnd, uint32_t rgb) {
-  if (SDL_Surface* ws = window_surface(hwnd))
+  if (SDL_Surface* ws = window_surface(hwnd)) {
     SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    ++g_window_pels_changed;  // converted rows there are gone
+  }
 }
 
 }  // namespace plat

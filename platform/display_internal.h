@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/pel_convert.h"
 #include "platform/sdl_internal.h"
 #include "platform/surface_text.h"
 
@@ -44,12 +45,25 @@ struct DisplayDevice::State {
   Surface::State* primary = nullptr;
   std::vector<Surface::State*> surfaces;
   std::vector<Rect> dirty;  // primary rectangles not yet shown
+  std::vector<SDL_Rect> shown;  // the rectangles of the present being made
+  detail::PelConverter converter;
+  // A primary converted at present converts again only its rows changed
+  // since (1 = changed); the window surface holds the rest already. The
+  // window surface and primary pels they were converted for:
+  std::vector<uint8_t> stale_rows;
+  const void* converted_from = nullptr;
+  const void* converted_into = nullptr;
+  int converted_w = 0, converted_h = 0, converted_pitch = 0;
+  Uint32 converted_format = 0;
+  unsigned converted_generation = 0;
 
   bool exclusive() const { return (coop & DDSCL_EXCLUSIVE) && (coop & DDSCL_FULLSCREEN); }
   int display_kind() const;
   void lose_all();
   void check_focus();
-  void mark_primary(const Rect& r);
+  // rows_marked: the caller has marked the changed rows itself.
+  void mark_primary(const Rect& r, bool rows_marked = false);
+  void mark_rows(int top, int bottom);
   void present();
 };
 

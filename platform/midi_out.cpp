@@ -81,6 +81,7 @@ class MidiStream {
   std::deque<MidiHeader*> queue_;      // front = the buffer being played
   std::deque<MidiHeader*> returning_;  // given back by a reset
   bool running_ = false;
+  bool held_ = false;  // running, with the clock still at paused_ms_ (see run)
   bool quit_ = false;
   uint32_t timediv_ = kDefaultTimeDiv;
   uint32_t tempo_ = kDefaultTempo;
@@ -129,7 +130,7 @@ double MidiStream::ms_at(uint64_t tick) const {
 }
 
 double MidiStream::now_ms() const {
-  if (!running_) return paused_ms_;
+  if (!running_ || held_) return paused_ms_;
   return std::chrono::duration<double, std::milli>(Clock::now() - origin_).count();
 }
 
@@ -164,12 +165,25 @@ void MidiStream::run() {
       give_back(lk, h);
       continue;
     }
+    // A started stream holds its clock until the sink can play, and then
+    // until its first wait, so that the sink's first events (which may be
+    // slow, as a synthesizer fetching instruments is) are all heard at the
+    // start and the music begins with them.
+    if (held_ && !sink_->ready()) {
+      cv_.wait_for(lk, std::chrono::milliseconds(2));
+      continue;
+    }
     const uint8_t* p = h->data + h->offset;
     const uint32_t delta = rd32(p), word = rd32(p + 8);
     const uint64_t due = tick_ + delta;
     if (g_realtime.load(std::memory_order_relaxed)) {
       const double wait_ms = ms_at(due) - now_ms();
       if (wait_ms > 0) {
+        if (held_) {
+          origin_ = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double, std::milli>(paused_ms_));
+          held_ = false;
+        }
         // Wakes early on any change (pause, reset, close, new buffers) and
         // then looks at the state again.
         cv_.wait_for(lk, std::chrono::duration<double, std::milli>(wait_ms));
@@ -270,9 +284,8 @@ int MidiStream::out(MidiHeader* h) {
 int MidiStream::restart() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!running_) {
-    origin_ = Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double, std::milli>(paused_ms_));
     running_ = true;
+    held_ = true;  // the scheduler starts the clock
     cv_.notify_all();
   }
   return MIDI_OK;
@@ -283,6 +296,7 @@ int MidiStream::pause() {
   if (running_) {
     paused_ms_ = now_ms();
     running_ = false;
+    held_ = false;
     cv_.notify_all();
   }
   return MIDI_OK;
@@ -291,6 +305,7 @@ int MidiStream::pause() {
 int MidiStream::reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   running_ = false;
+  held_ = false;
   silence_locked();
   for (MidiHeader* h : queue_) returning_.push_back(h);
   queue_.clear();

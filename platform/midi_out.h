@@ -131,6 +131,11 @@ class MidiSink {
   // Every channel falls silent (after the stream's own note-offs), at the
   // stream's time.
   virtual void silence(const MidiTime& t) = 0;
+  // False while the sink cannot play yet (a synthesizer still loading its
+  // sound font). A stream holds its clock until its sink is ready, so that
+  // its music starts from the beginning then; a sink that never becomes
+  // ready holds it for good. Called from any thread; must not block.
+  virtual bool ready() const { return true; }
 };
 
 // A sink that records everything, for tests.
@@ -167,8 +172,12 @@ std::shared_ptr<MidiSink> make_default_midi_sink();
 // stays the same.
 void midi_use_sound_device(SoundDevice* device);
 // The sound font the default sink would load: VANTREL_SOUNDFONT when set,
-// else the first existing default path; "" when none exists.
+// else the one named by midi_set_soundfont, else the first existing default
+// path; "" when none exists.
 std::string midi_find_soundfont();
+// Names the sound font to use when VANTREL_SOUNDFONT is not set (the
+// program's configuration); "" goes back to the default paths.
+void midi_set_soundfont(const std::string& path);
 
 // Test hook: when false, streams send their events as fast as they can
 // instead of waiting for each event's time (times given to sinks are the

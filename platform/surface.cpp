@@ -34,8 +34,9 @@ Rect clip(const Rect& r, int w, int h) {
   return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
 }
 
-void changed(State& s, const Rect& r) {
-  if (s.primary) s.dev->mark_primary(r);
+// rows_marked: the primary's changed rows are marked already.
+void changed(State& s, const Rect& r, bool rows_marked = false) {
+  if (s.primary) s.dev->mark_primary(r, rows_marked);
 }
 }  // namespace
 
@@ -93,10 +94,13 @@ int32_t Surface::color_fill(const Rect* dst, uint32_t pel) {
     d = clip({dst->left - o.x, dst->top - o.y, dst->right - o.x, dst->bottom - o.y}, v.width, v.height);
     if (d.empty()) return DD_OK;
   }
+  const uint16_t pel16 = static_cast<uint16_t>(pel);
   for (int y = d.top; y < d.bottom; ++y) {
     uint8_t* row = v.bits + static_cast<size_t>(y) * v.pitch + static_cast<size_t>(d.left) * v.bpp;
     if (v.bpp == 4) {
       for (int x = 0; x < d.width(); ++x) std::memcpy(row + x * 4, &pel, 4);
+    } else if (v.bpp == 2) {
+      for (int x = 0; x < d.width(); ++x) std::memcpy(row + x * 2, &pel16, 2);
     } else {
       for (int x = 0; x < d.width(); ++x) detail::write_pel(row + x * v.bpp, v.bpp, pel);
     }
@@ -148,6 +152,32 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     sx0 = sy0 = 0;
   }
   const int bpp = tv.bpp;
+  if (!stretch && !keyed) {  // a plain copy: one run of bytes a row
+    const size_t bytes = static_cast<size_t>(cl.width()) * bpp;
+    const uint8_t* srow = sbits + static_cast<size_t>(sy0 + (cl.top - dr.top)) * spitch +
+                          static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp;
+    uint8_t* trow = tv.bits + static_cast<size_t>(cl.top) * tv.pitch + static_cast<size_t>(cl.left) * bpp;
+    if (!s.primary || s.window_direct) {
+      if (bytes % 16 == 0 && bytes <= 256) {  // short rows (cells): copied inline, 16 bytes a step
+        for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch)
+          for (size_t i = 0; i < bytes; i += 16) std::memcpy(trow + i, srow + i, 16);
+      } else {
+        for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) std::memcpy(trow, srow, bytes);
+      }
+      changed(s, cl);
+      return DD_OK;
+    }
+    // Onto a primary converted at present: rows that hold these pels
+    // already are left alone and not converted again; the whole rectangle
+    // is shown.
+    for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
+      if (std::memcmp(trow, srow, bytes) == 0) continue;
+      std::memcpy(trow, srow, bytes);
+      s.dev->mark_rows(y, y + 1);
+    }
+    changed(s, cl, true);
+    return DD_OK;
+  }
   const uint32_t mask = detail::key_mask_of_kind(o.kind);
   const uint32_t lo = o.key_lo & mask, hi = o.key_hi & mask;
   for (int y = cl.top; y < cl.bottom; ++y) {
@@ -155,11 +185,6 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
                            : sy0 + (y - dr.top);
     uint8_t* trow = tv.bits + static_cast<size_t>(y) * tv.pitch;
     const uint8_t* srow = sbits + static_cast<size_t>(sy) * spitch;
-    if (!stretch && !keyed) {
-      std::memcpy(trow + static_cast<size_t>(cl.left) * bpp,
-                  srow + static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp, static_cast<size_t>(cl.width()) * bpp);
-      continue;
-    }
     for (int x = cl.left; x < cl.right; ++x) {
       const int sx = stretch ? sx0 + static_cast<int>(static_cast<int64_t>(x - dr.left) * sr.width() / dr.width())
                              : sx0 + (x - dr.left);

@@ -1,6 +1,7 @@
 // Text contexts over surfaces: colours, background mode, origin and text
 // drawn with the built-in font, clipped to the surface.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/display_internal.h"
@@ -48,19 +49,39 @@ bool text_out(TextDC* dc, int x, int y, const char* text, int len) {
   const int cy0 = static_cast<int>(std::clamp<int64_t>(y0, 0, v.height));
   const int cy1 = static_cast<int>(std::clamp<int64_t>(y1, 0, v.height));
   if (cx0 >= cx1 || cy0 >= cy1) return true;
-  for (int py = cy0; py < cy1; ++py) {
-    const int row = static_cast<int>(py - y0) - 1;  // glyph rows sit below one blank row
-    uint8_t* line = v.bits + static_cast<size_t>(py) * v.pitch;
-    for (int px = cx0; px < cx1; ++px) {
-      const int64_t off = px - x0;
-      const int col = static_cast<int>(off % kFontCellWidth);
-      const uint8_t* g = font_glyph(static_cast<unsigned char>(text[off / kFontCellWidth]));
-      const bool ink = row >= 0 && row < 8 && col < 5 && ((g[row] >> (4 - col)) & 1);
-      if (ink)
-        detail::write_pel(line + static_cast<size_t>(px) * v.bpp, v.bpp, fg);
-      else if (opaque)
-        detail::write_pel(line + static_cast<size_t>(px) * v.bpp, v.bpp, bg);
+  // Row by row, glyph by glyph: the pels of one row of each glyph cell
+  // are its ink bits, then blank columns.
+  auto draw = [&](auto put) {
+    for (int py = cy0; py < cy1; ++py) {
+      const int row = static_cast<int>(py - y0) - 1;  // glyph rows sit below one blank row
+      uint8_t* line = v.bits + static_cast<size_t>(py) * v.pitch;
+      int64_t off = cx0 - x0;
+      int64_t glyph = off / kFontCellWidth;
+      int col = static_cast<int>(off % kFontCellWidth);
+      unsigned bits = row >= 0 && row < 8 ? font_glyph(static_cast<unsigned char>(text[glyph]))[row] : 0;
+      for (int px = cx0; px < cx1; ++px) {
+        const bool ink = col < 5 && ((bits >> (4 - col)) & 1);
+        if (ink)
+          put(line + static_cast<size_t>(px) * v.bpp, fg);
+        else if (opaque)
+          put(line + static_cast<size_t>(px) * v.bpp, bg);
+        if (++col == kFontCellWidth && px + 1 < cx1) {
+          col = 0;
+          ++glyph;
+          bits = row >= 0 && row < 8 ? font_glyph(static_cast<unsigned char>(text[glyph]))[row] : 0;
+        }
+      }
     }
+  };
+  switch (v.bpp) {
+    case 4: draw([](uint8_t* p, uint32_t pel) { std::memcpy(p, &pel, 4); }); break;
+    case 2:
+      draw([](uint8_t* p, uint32_t pel) {
+        const auto w = static_cast<uint16_t>(pel);
+        std::memcpy(p, &w, 2);
+      });
+      break;
+    default: draw([&](uint8_t* p, uint32_t pel) { detail::write_pel(p, v.bpp, pel); }); break;
   }
   const Rect r{cx0, cy0, cx1, cy1};
   if (!dc->touched) {

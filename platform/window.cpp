@@ -66,6 +66,11 @@ bool live_id(uintptr_t id) {
   return g_ids.count(id) != 0;
 }
 
+bool any_window() {
+  std::lock_guard<std::mutex> g(g_ids_lock);
+  return !g_ids.empty();
+}
+
 SDL_Window* sdl_window(Hwnd hwnd) {
   WindowRec* r = find_rec(hwnd);
   return r ? r->win : nullptr;

@@ -33,6 +33,8 @@ WindowRec* find_rec(Hwnd hwnd);
 WindowRec* find_rec_by_sdl_id(uint32_t id);
 std::vector<WindowRec*> all_recs();
 bool live_id(uintptr_t id);
+// Whether any window exists; callable from any thread.
+bool any_window();
 
 // Activation change with its WM_ACTIVATEAPP (posted once per change).
 void set_active(WindowRec& r, bool active);

@@ -22,6 +22,14 @@ void init(plat::Hwnd window) {
   plat::midi_use_sound_device(dsDevice());
 }
 
+void shutdown() {
+  // The synthesizer goes with the device (a sound font still loading is cut short).
+  plat::midi_use_sound_device(nullptr);
+  sndShutdown();
+}
+
+void setSoundFont(const char* path) { plat::midi_set_soundfont(path ? path : ""); }
+
 void* midiCreate(plat::Hwnd window) { return new MidiPlayer(window); }
 // Without a player (its creation failed, or it is gone) nothing plays.
 int midiPlay(void* player, const char* fileName) {
@@ -38,11 +46,12 @@ void InstallSoundSystem() {
   sndSetNotifyPoster(postToWindow);
   midiSetMessagePoster(postToWindow);
   AppSoundHooks hooks;
+  hooks.setSoundFont = setSoundFont;
   hooks.init = init;
   hooks.setGlobalFocus = sndSetGlobalFocus;
   hooks.setVolume = sndSetVolume;
   hooks.playFile = sndPlayFile;
-  hooks.shutdown = sndShutdown;
+  hooks.shutdown = shutdown;
   hooks.midiCreate = midiCreate;
   hooks.midiPlay = midiPlay;
   hooks.midiOnMessage = midiOnMessage;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "app_support.h"
@@ -351,10 +352,11 @@ size_t waveOutputFrames(const fs::path& file) {
 class ProcessSound : public Process {
  protected:
   // Runs the program with the disk audio driver until the capture holds
-  // `after` frames past its first sound, closes it by SIGTERM and returns
-  // the capture. The driver writes in real time; the waits are safety
-  // limits only.
-  std::vector<int16_t> runCaptured(const std::string& soundFont, size_t after) {
+  // `after` frames past its first sound (or, sooner, `done` says it holds
+  // what the test looks for), closes it by SIGTERM and returns the capture.
+  // The driver writes in real time; the waits are safety limits only.
+  std::vector<int16_t> runCaptured(const std::string& soundFont, size_t after,
+                                   const std::function<bool(const std::vector<int16_t>&)>& done = {}) {
     copyTree("", "");
     const fs::path capture = tree.root() / "capture.raw";
     pid_t pid = start("", "", {}, {{"SDL_AUDIODRIVER", "disk"},
@@ -369,7 +371,7 @@ class ProcessSound : public Process {
       std::this_thread::sleep_for(50ms);
       const auto s = readCapture(capture);
       const size_t first = firstSoundFrame(s);
-      enough = first != std::string::npos && s.size() / 2 >= first + after;
+      enough = first != std::string::npos && (s.size() / 2 >= first + after || (done && done(s)));
     }
     EXPECT_TRUE(enough) << "the capture did not reach " << after << " frames past its first sound";
     EXPECT_EQ(closeBySigterm(pid), 0);
@@ -396,21 +398,31 @@ TEST_F(ProcessSound, StartSoundIsHeardThenSilenceWithoutMusic) {
 }
 
 // With a General MIDI sound font the music plays on past the start sound.
-// (It starts before the start sound, so the first sound of the capture is
-// at or before the start sound's.)
+// The sound font loads once the first frame is shown, and the music starts
+// when it is loaded (within a few seconds here): the start sound comes
+// first, then a second of music follows it.
 TEST_F(ProcessSound, MusicPlaysOnPastTheStartSound) {
   const char* font = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
   if (!fs::exists(font)) GTEST_SKIP() << "no sound font " << font;
   const size_t effect = startSoundFrames();
   ASSERT_GT(effect, kOutRate / 4) << "DATA/start.wav";
-  const size_t gap = kOutRate / 10, window = kOutRate;
-  const auto s = runCaptured(font, effect + gap + window);
+  const size_t gap = kOutRate / 10, window = kOutRate, load = 8 * kOutRate;
+  // A second of music past the start sound, looked for at a tenth of a
+  // second's steps.
+  auto music = [&](const std::vector<int16_t>& s) {
+    const size_t first = firstSoundFrame(s);
+    if (first == std::string::npos) return false;
+    for (size_t at = first + effect + gap; at + window <= s.size() / 2; at += kOutRate / 10) {
+      const Loudness l = loudness(s, at, at + window);
+      if (l.peak > 300 && l.soundFrames > window / 2) return true;
+    }
+    return false;
+  };
+  const auto s = runCaptured(font, effect + gap + load + window, music);
   const size_t first = firstSoundFrame(s);
   ASSERT_NE(first, std::string::npos) << "the capture is silent (" << s.size() / 2 << " frames)";
   EXPECT_GT(loudness(s, first, first + effect).peak, 1000);
-  const Loudness music = loudness(s, first + effect + gap, first + effect + gap + window);
-  EXPECT_GT(music.peak, 300) << "music after the start sound";
-  EXPECT_GT(music.soundFrames, window / 2);
+  EXPECT_TRUE(music(s)) << "music after the start sound";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/lz_reference.h"
+#include "base/lz_slow_packer.h"
 #include "reports_ignored.h"
 
 namespace {
@@ -126,6 +127,53 @@ TEST(LzPack, ChunkedInputAndOutputGiveTheSameStream) {
     for (size_t i = 0; i + 1 < flushes.size(); ++i) EXPECT_EQ(flushes[i], 64u);
     EXPECT_GT(flushes.back(), 0u);
     EXPECT_LE(flushes.back(), 64u);
+  }
+}
+
+// Bytes from a small alphabet: long chains, many ties between equally long
+// matches, matches that run into the bytes left behind at the input's end.
+Bytes smallAlphabet(size_t n, int symbols, uint32_t seed) {
+  Bytes b = randomBytes(n, seed);
+  for (auto& x : b) x = static_cast<uint8_t>('a' + x % symbols);
+  return b;
+}
+
+// Picture-like rows: gradients, flat boxes, a little noise.
+Bytes pictureRows(int w, int h, uint32_t seed) {
+  std::mt19937 gen(seed);
+  Bytes b;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool box = (x / 40 + y / 30) % 3 == 0;
+      b.push_back(box ? 40 : static_cast<uint8_t>(x * 255 / w));
+      b.push_back(box ? 200 : static_cast<uint8_t>(y * 255 / h));
+      b.push_back(box ? 90 : static_cast<uint8_t>((gen() & 3) + 120));
+    }
+  return b;
+}
+
+TEST(LzPack, SameBytesAsThePlainCompressor) {
+  std::vector<Case> all = cases();
+  for (size_t n : {2u, 5u, 252u, 253u, 254u, 8191u, 8192u, 8193u, 8445u, 20000u, 24831u})
+    for (int symbols : {1, 2, 3, 16}) all.push_back({"small alphabet", smallAlphabet(n, symbols, uint32_t(n + symbols))});
+  all.push_back({"picture rows", pictureRows(320, 120, 6)});
+  // Long runs broken by single bytes, then repeated with one change.
+  Bytes runs;
+  for (int i = 0; i < 60; ++i) runs.insert(runs.end(), static_cast<size_t>(100 + i * 37 % 300), static_cast<uint8_t>(i % 5));
+  Bytes again = runs;
+  again[again.size() / 2] ^= 1;
+  runs.insert(runs.end(), again.begin(), again.end());
+  all.push_back({"runs", runs});
+  // A block repeated so that the input ends inside a long match.
+  Bytes tail = smallAlphabet(9000, 4, 12);
+  for (size_t cut : {7000u, 8100u, 8190u}) {
+    Bytes t = tail;
+    t.insert(t.end(), tail.begin(), tail.begin() + static_cast<ptrdiff_t>(cut));
+    all.push_back({"ends in a match", t});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.input.size()));
+    EXPECT_TRUE(pack(c.input) == lzslow::pack(c.input));
   }
 }
 

@@ -12,6 +12,8 @@
 #include "img/assign.h"
 #include "img/assign_rows.h"
 #include "img/image_row.h"
+#include "img/simd_wide.h"
+#include "orvik/cpu_info.h"
 #include "orvik/exception.h"
 
 namespace g = orvik::g;
@@ -189,6 +191,33 @@ TEST(OpAssignStd, FastRowsEqualTheReference) {
   check_fast_rows<g::D, g::Indexed>(rng);
   ORVIK_G_CHANNEL_FORMATS(SOURCES)
 #undef SOURCES
+}
+
+// Each wide 32-bit to R5G6B5 kernel the processor runs, over every colour
+// (with varied alpha bytes), at odd widths and unaligned starts, equals the
+// reference row.
+TEST(OpAssignStd, WideRowsEqualTheReferenceForEveryColour) {
+  std::vector<std::pair<const char*, g::simd::RowFn>> kernels = {{"sse2", g::simd::rgb565_from_word32_sse2()}};
+  if (orvik::cpuHasAvx2() && g::simd::rgb565_from_word32_avx2())
+    kernels.push_back({"avx2", g::simd::rgb565_from_word32_avx2()});
+  constexpr int kChunk = 4099;  // not a multiple of any block
+  std::vector<std::uint8_t> src(4 * kChunk + 3), fast(2 * kChunk + 3), ref(2 * kChunk + 3);
+  for (const auto& [name, kernel] : kernels) {
+    SCOPED_TRACE(name);
+    int offset = 0;
+    for (std::uint32_t first = 0; first < (1u << 24); first += kChunk, offset = (offset + 1) % 4) {
+      const int w = int(std::min<std::uint32_t>(kChunk, (1u << 24) - first));
+      for (int i = 0; i < w; ++i) store(src.data() + offset + 4 * i, 4, (first + i) | ((first + i) * 2654435761u & 0xFF000000u));
+      std::fill(fast.begin(), fast.end(), 0x5A);
+      std::fill(ref.begin(), ref.end(), 0x5A);
+      const std::int32_t done = kernel(fast.data() + offset, src.data() + offset, w);
+      ASSERT_LE(done, w);
+      g::copy_rows::row_reference<g::Rgb565, g::Rgbx8888, false>(fast.data() + offset + 2 * done,
+                                                                  src.data() + offset + 4 * done, w - done, 0, nullptr);
+      g::copy_rows::row_reference<g::Rgb565, g::Rgbx8888, false>(ref.data() + offset, src.data() + offset, w, 0, nullptr);
+      ASSERT_EQ(fast, ref) << "pixels from " << first;
+    }
+  }
 }
 
 // Every 16-bit value into every 32-bit format, and every channel value of
@@ -370,4 +399,37 @@ TEST(ImageRow, CloneCopiesThePixels) {
   EXPECT_EQ(r->key_flag, 1);
   EXPECT_EQ(r->key_value, row.key_value);
   EXPECT_EQ(row.key_flag, 1);
+}
+
+// Rows that follow each other without a gap in both images are copied as
+// one long row: the same pixels as row by row (padded rows), keyed or not.
+TEST(OpAssignStd, GaplessRowsGiveTheSameAsPaddedRows) {
+  std::mt19937 rng(77);
+  const int ids[] = {g::fmt_rgbx8888, g::fmt_rgba8888, g::fmt_rgb888, g::fmt_rgb565, g::fmt_rgbx5551};
+  for (int d : ids)
+    for (int s : ids)
+      for (bool keyed : {false, true}) {
+        SCOPED_TRACE(std::string(model(d).name) + " <- " + model(s).name + (keyed ? " keyed" : ""));
+        const int w = 12, h = 5, db = model(d).bytes, sb = model(s).bytes;
+        const std::vector<std::uint8_t> pels = img_test::random_bytes(rng, std::size_t(w) * h * sb);
+        const std::vector<std::uint8_t> before = img_test::random_bytes(rng, std::size_t(w) * h * db);
+        std::vector<std::vector<std::uint8_t>> results;
+        for (int pad : {0, 4}) {
+          std::vector<std::uint8_t> src(std::size_t(w * sb + pad) * h), dst(std::size_t(w * db + pad) * h);
+          for (int y = 0; y < h; ++y) {
+            std::memcpy(&src[std::size_t(y) * (w * sb + pad)], &pels[std::size_t(y) * w * sb], std::size_t(w) * sb);
+            std::memcpy(&dst[std::size_t(y) * (w * db + pad)], &before[std::size_t(y) * w * db], std::size_t(w) * db);
+          }
+          g::ImageRow si(w, h, g::PelFmt(static_cast<g::PelFmtId>(s)), src.data(), w * sb + pad);
+          g::ImageRow di(w, h, g::PelFmt(static_cast<g::PelFmtId>(d)), dst.data(), w * db + pad);
+          if (keyed) si.set_colour_key(load(&pels[std::size_t(3) * sb], sb));
+          di.blit(0, 0, si, nullptr);
+          std::vector<std::uint8_t> out;
+          for (int y = 0; y < h; ++y)
+            out.insert(out.end(), dst.begin() + std::ptrdiff_t(y) * (w * db + pad),
+                       dst.begin() + std::ptrdiff_t(y) * (w * db + pad) + w * db);
+          results.push_back(out);
+        }
+        EXPECT_EQ(results[0], results[1]);
+      }
 }

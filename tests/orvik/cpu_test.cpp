@@ -510,3 +510,45 @@ TEST(Timer, OnTheCycleClock) {
   EXPECT_GE(t.ElapsedMs(), 2000u);
   EXPECT_LT(t.ElapsedMs(), 2000u + 3'600'000u);
 }
+
+// AVX2 needs its leaf-7 bit, leaf 1's AVX and OSXSAVE bits and the system
+// saving both vector register sets; XCR0 is read only with OSXSAVE.
+namespace avx2_case {
+uint64_t xcr0 = 0;
+int reads = 0;
+uint64_t readXcr0() {
+  ++reads;
+  return xcr0;
+}
+}  // namespace avx2_case
+
+TEST(CpuFeatures, Avx2NeedsTheBitsAndTheSystemState) {
+  constexpr uint32_t kOsxsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+  struct Case {
+    uint32_t maxBasic, ecx1, ebx7;
+    uint64_t xcr0;
+    bool avx2;
+    int reads;
+  } cases[] = {
+      {7, kOsxsave | kAvx, kAvx2, 0x7, true, 1},
+      {7, kOsxsave | kAvx, kAvx2, 0x3, false, 1},   // upper halves not saved
+      {7, kOsxsave | kAvx, 0, 0x7, false, 0},        // no AVX2
+      {7, kAvx, kAvx2, 0x7, false, 0},               // no OSXSAVE: XCR0 not read
+      {7, kOsxsave, kAvx2, 0x7, false, 0},           // no AVX
+      {6, kOsxsave | kAvx, kAvx2, 0x7, false, 0},    // no leaf 7
+  };
+  for (const Case& c : cases) {
+    orvik::CpuidTable t;
+    t.maxBasic = c.maxBasic;
+    t.basic.resize(c.maxBasic + 1);
+    t.basic[1].ecx = c.ecx1;
+    if (c.maxBasic >= 7) t.basic[7].ebx = c.ebx7;
+    avx2_case::xcr0 = c.xcr0;
+    avx2_case::reads = 0;
+    EXPECT_EQ(orvik::cpuidHasAvx2(t, avx2_case::readXcr0), c.avx2) << &c - cases;
+    EXPECT_EQ(avx2_case::reads, c.reads) << &c - cases;
+  }
+  // This machine: the same answer as the compiler's own test.
+  __builtin_cpu_init();
+  EXPECT_EQ(orvik::cpuHasAvx2(), __builtin_cpu_supports("avx2") != 0);
+}

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/first_frame.h"
 #include "platform/window.h"
 
 using namespace plat;
@@ -75,6 +78,16 @@ class DisplayTest : public ::testing::Test {
   void drop(Surface* s) {
     std::erase(made, s);
     s->release();
+  }
+  // The primary of a windowed device.
+  Surface* windowed_primary() {
+    EXPECT_EQ(dev->set_cooperative_level(hwnd, DDSCL_NORMAL), DD_OK);
+    SurfaceDesc d;
+    d.caps = DDSCAPS_PRIMARYSURFACE;
+    Surface* prim = nullptr;
+    EXPECT_EQ(dev->create_surface(d, &prim), DD_OK);
+    if (prim) made.push_back(prim);
+    return prim;
   }
   Hwnd hwnd = nullptr;
   std::unique_ptr<DisplayDevice> dev;
@@ -405,12 +418,8 @@ TEST_F(DisplayTest, PresentConvertsEachFullScreenFormat) {
 // A windowed primary is addressed in screen coordinates and clipped to the client area.
 TEST_F(DisplayTest, WindowedPrimaryShowsBlitsAtTheirClientPlace) {
   ASSERT_TRUE(move_window(hwnd, 30, 20));
-  ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_NORMAL), DD_OK);
-  SurfaceDesc d;
-  d.caps = DDSCAPS_PRIMARYSURFACE;
-  Surface* prim = nullptr;
-  ASSERT_EQ(dev->create_surface(d, &prim), DD_OK);
-  made.push_back(prim);
+  Surface* prim = windowed_primary();
+  ASSERT_NE(prim, nullptr);
   SurfaceDesc got;
   prim->get_desc(got);
   EXPECT_EQ(got.width, 160);
@@ -438,3 +447,104 @@ TEST_F(DisplayTest, WindowedPrimaryShowsBlitsAtTheirClientPlace) {
   ASSERT_TRUE(test_read_window_pel(hwnd, 159, 119, px));
   EXPECT_EQ(px, 0xFFu);
 }
+
+namespace {
+
+// Work that waits for the first shown frame: it waits while a window has
+// shown nothing (up to its limit, or until cancelled), and not at all once
+// a present has put pels in a window.
+TEST_F(DisplayTest, TheFirstShownFrameReleasesItsWaiters) {
+  using namespace std::chrono;
+  std::atomic<bool> cancel{false};
+  if (!detail::frame_shown()) {
+    auto t0 = steady_clock::now();
+    detail::wait_first_frame(milliseconds(60), cancel);
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 55);
+    cancel = true;
+    t0 = steady_clock::now();
+    detail::wait_first_frame(seconds(30), cancel);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
+    cancel = false;
+  }
+  Surface* primary = windowed_primary();
+  ASSERT_NE(primary, nullptr);
+  Point o{0, 0};
+  client_to_screen(hwnd, o);
+  const Rect at{o.x, o.y, o.x + 8, o.y + 8};
+  ASSERT_EQ(primary->color_fill(&at, 0x123456), DD_OK);  // shown at once (auto present)
+  EXPECT_TRUE(detail::frame_shown());
+  const auto t0 = steady_clock::now();
+  detail::wait_first_frame(seconds(30), cancel);
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// A full-screen 16-bit primary converted at present: after blits of the
+// same and of changed pels, fills, locked writes and text, the window shows
+// what a conversion of the whole primary shows.
+TEST_F(DisplayTest, PresentOfChangedRowsShowsTheWholePrimary) {
+  ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(dev->set_display_mode(40, 30, 16), DD_OK);
+  SurfaceDesc d;
+  d.caps = DDSCAPS_PRIMARYSURFACE;
+  Surface* prim = nullptr;
+  ASSERT_EQ(dev->create_surface(d, &prim), DD_OK);
+  made.push_back(prim);
+  Surface* back = make(40, 30, PEL_NONE);
+  auto window = [&] {
+    std::vector<uint32_t> v;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        uint32_t p = 0;
+        EXPECT_TRUE(test_read_window_pel(hwnd, x, y, p));
+        v.push_back(p);
+      }
+    return v;
+  };
+  // The window as a conversion of the whole primary makes it; afterwards
+  // the device knows the window's rows again, so that the next present
+  // converts only what changed.
+  auto whole = [&] {
+    test_clear_window(hwnd, 0x123456);
+    LockedPels lp;
+    EXPECT_EQ(prim->lock(lp), DD_OK);
+    prim->unlock();  // marks the whole primary
+    return window();
+  };
+  const Rect all{0, 0, 40, 30};
+  for (int i = 0; i < 6; ++i) {
+    const Rect band{0, i * 5, 40, i * 5 + 5};
+    ASSERT_EQ(back->color_fill(&band, 0x1111u * uint32_t(i + 1)), DD_OK);
+  }
+  ASSERT_EQ(prim->blt(&all, back, &all, 0), DD_OK);
+  auto shown = window();
+  EXPECT_EQ(shown, whole());
+  ASSERT_EQ(prim->blt(&all, back, &all, 0), DD_OK);  // the same pels again
+  shown = window();
+  EXPECT_EQ(shown, whole());
+  const Rect spot{3, 7, 9, 8};
+  ASSERT_EQ(back->color_fill(&spot, 0xF81F), DD_OK);
+  ASSERT_EQ(prim->blt(&all, back, &all, 0), DD_OK);  // one row changed
+  shown = window();
+  EXPECT_NE(shown[7 * 40 + 5], shown[6 * 40 + 5]);
+  EXPECT_EQ(shown, whole());
+  const Rect cell{16, 12, 24, 20};
+  ASSERT_EQ(prim->color_fill(&cell, 0x07E0), DD_OK);
+  shown = window();
+  EXPECT_EQ(shown, whole());
+  LockedPels lp;
+  ASSERT_EQ(prim->lock(lp), DD_OK);
+  lp.bits[size_t(25) * lp.pitch + 2 * 30] ^= 0xFF;
+  ASSERT_EQ(prim->unlock(), DD_OK);
+  shown = window();
+  EXPECT_EQ(shown, whole());
+  const Rect part{8, 4, 32, 26};
+  ASSERT_EQ(prim->blt(&part, back, &part, 0), DD_OK);  // a part back as it was
+  shown = window();
+  EXPECT_EQ(shown, whole());
+}
+
+}  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/midi_out.h"
 #include "platform/sound_device.h"
@@ -346,6 +348,91 @@ TEST_F(MidiOut, RealTimePlayWithPause) {
   EXPECT_EQ(midi_stream_close(s), MIDI_OK);
 }
 
+
+// A sink that is not ready until told, recording the wall time of each
+// short message.
+class LateSink : public MidiSink {
+ public:
+  void short_msg(uint32_t msg, const MidiTime&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    arrivals_.push_back({msg, std::chrono::steady_clock::now()});
+  }
+  void long_msg(const uint8_t*, size_t, const MidiTime&) override {}
+  void silence(const MidiTime&) override {}
+  bool ready() const override { return ready_.load(); }
+  void make_ready() { ready_ = true; }
+  std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> arrivals() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrivals_;
+  }
+
+ private:
+  std::atomic<bool> ready_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> arrivals_;
+};
+
+// A stream open on a sink that is not ready yet.
+class MidiOutClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_midi_sink_factory([s = sink] { return s; });
+    ASSERT_EQ(midi_stream_open(&s, MIDI_MAPPER_ID, &Done::proc, reinterpret_cast<uintptr_t>(&done)), MIDI_OK);
+  }
+  void TearDown() override {
+    set_midi_sink_factory({});
+    EXPECT_TRUE(wait_streams_gone());
+  }
+  std::shared_ptr<LateSink> sink = std::make_shared<LateSink>();
+  Done done;
+  MidiStream* s = nullptr;
+};
+
+// A started stream whose sink is not ready sends nothing and keeps its
+// clock: once the sink is ready the music plays from its start with its
+// own spacing, none of it squeezed to catch up. Pause, reset and close
+// still work meanwhile.
+TEST_F(MidiOutClock, AStreamWaitsForItsSinkFromTheStart) {
+  ASSERT_EQ(midi_stream_set_property(s, MidiProp::TimeDiv, 100), MIDI_OK);
+  Events e;  // 120 bpm, 100 ticks a quarter: 5 ms a tick
+  e.shortm(0, 0xC0, 5).shortm(0, 0x90, 60, 100).shortm(30, 0x80, 60, 0).shortm(30, 0x90, 62, 100);
+  Buffer b(e);
+  ASSERT_EQ(midi_prepare_header(s, &b.hdr), MIDI_OK);
+  ASSERT_EQ(midi_stream_out(s, &b.hdr), MIDI_OK);
+  ASSERT_EQ(midi_stream_restart(s), MIDI_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // far longer than the music
+  EXPECT_TRUE(sink->arrivals().empty());
+  uint64_t ticks = 1;
+  midi_stream_position(s, &ticks, nullptr);
+  EXPECT_EQ(ticks, 0u);
+  const auto ready_at = std::chrono::steady_clock::now();
+  sink->make_ready();
+  ASSERT_TRUE(done.wait(1));
+  const auto got = sink->arrivals();
+  ASSERT_EQ(got.size(), 4u);
+  auto ms = [&](size_t i) { return std::chrono::duration<double, std::milli>(got[i].second - got[0].second).count(); };
+  const double waited = std::chrono::duration<double, std::milli>(got[0].second - ready_at).count();
+  EXPECT_LT(waited, 100.0);
+  EXPECT_GE(ms(2), 150.0 - 1);  // tick 30: 150 ms after the first
+  EXPECT_GE(ms(3), 300.0 - 1);  // tick 60: 300 ms
+  EXPECT_LT(ms(3), 300.0 + 200);
+  EXPECT_EQ(midi_stream_close(s), MIDI_OK);
+}
+
+TEST_F(MidiOutClock, ResetAndCloseWhileTheSinkIsNotReady) {
+  Events e;
+  e.shortm(0, 0x90, 60, 100).shortm(10, 0x80, 60, 0);
+  Buffer b(e);
+  ASSERT_EQ(midi_prepare_header(s, &b.hdr), MIDI_OK);
+  ASSERT_EQ(midi_stream_out(s, &b.hdr), MIDI_OK);
+  ASSERT_EQ(midi_stream_restart(s), MIDI_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(midi_out_reset(s), MIDI_OK);
+  ASSERT_TRUE(done.wait(1));  // the buffer comes back unplayed
+  EXPECT_TRUE(sink->arrivals().empty());
+  EXPECT_EQ(midi_stream_close(s), MIDI_OK);
+}
+
 struct EnvGuard {
   std::string name, old;
   bool had;
@@ -395,6 +482,30 @@ TEST(MidiOutSinks, MissingSoundFontGivesASilentSinkLoggedOnce) {
   for (auto& l : lines)
     if (l.find(font) != std::string::npos) ++mentions;
   EXPECT_EQ(mentions, 1u);
+}
+
+// The configured sound font counts when VANTREL_SOUNDFONT is not set; the
+// environment wins over it; a configured font that does not exist gives
+// none (the music is then silent, as for a missing VANTREL_SOUNDFONT).
+TEST(MidiOutSinks, ConfiguredSoundFontBetweenTheEnvironmentAndTheDefaults) {
+  EnvGuard env("VANTREL_SOUNDFONT");
+  unsetenv("VANTREL_SOUNDFONT");
+  const std::string fallback = midi_find_soundfont();
+  char name[] = "/tmp/vantrel_font_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  midi_set_soundfont(name);
+  EXPECT_EQ(midi_find_soundfont(), name);
+  midi_set_soundfont(std::string(name) + ".missing");
+  EXPECT_EQ(midi_find_soundfont(), "");
+  midi_set_soundfont(name);
+  setenv("VANTREL_SOUNDFONT", "/nonexistent/other.sf2", 1);
+  EXPECT_EQ(midi_find_soundfont(), "");
+  unsetenv("VANTREL_SOUNDFONT");
+  midi_set_soundfont("");
+  EXPECT_EQ(midi_find_soundfont(), fallback);
+  unlink(name);
 }
 
 TEST(MidiOutSinks, FluidSynthRendersANoteIntoTheMixer) {

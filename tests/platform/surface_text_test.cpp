@@ -128,3 +128,50 @@ TEST_F(SurfaceTextTest, ClippedAndBadInputIsSafe) {
   EXPECT_EQ(pel(4, 4), 0x000000u);  // row 3 of the glyph: empty
   EXPECT_EQ(text_width(5), 30);
 }
+
+namespace {
+
+// Every pel of a text clipped at any side, on each pel kind, opaque or
+// transparent, against the per-pel rule of the glyph cells.
+TEST_F(SurfaceTextTest, EveryPelOfClippedTextOnEveryKind) {
+  struct At {
+    int x, y;
+  } const places[] = {{0, 0}, {-7, 1}, {-13, -3}, {20, 5}, {33, -1}, {5, 3}};
+  const char text[] = "Vantrel 0.9%";
+  const int len = int(sizeof text - 1);
+  for (int kind : {PEL_X8R8G8B8, PEL_R8G8B8, PEL_R5G6B5, PEL_X1R5G5B5})
+    for (int mode : {OPAQUE, TRANSPARENT})
+      for (const At& at : places) {
+        SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode << " at " << at.x << "," << at.y);
+        if (surf) surf->release();
+        surf = nullptr;
+        make(kind, 40, 12);
+        const uint32_t back = kind == PEL_X8R8G8B8 || kind == PEL_R8G8B8 ? 0x00123456u : 0x2345u;
+        ASSERT_EQ(surf->color_fill(nullptr, back), DD_OK);
+        const uint32_t fg = pel_kind_bytes(kind) == 2 ? 0x7FFFu : 0xFFFFFFu;  // white
+        TextDC* dc = nullptr;
+        ASSERT_EQ(surf->get_dc(&dc), DD_OK);
+        set_text_color(dc, 0x00FFFFFF);
+        set_bk_color(dc, 0);
+        set_bk_mode(dc, mode);
+        ASSERT_TRUE(text_out(dc, at.x, at.y, text, len));
+        ASSERT_EQ(surf->release_dc(dc), DD_OK);
+        for (int y = 0; y < 12; ++y)
+          for (int x = 0; x < 40; ++x) {
+            const int cx = x - at.x, cy = y - at.y;
+            uint32_t want = back;
+            if (cx >= 0 && cy >= 0 && cx < len * kFontCellWidth && cy < kFontCellHeight) {
+              const uint8_t* g = font_glyph(static_cast<unsigned char>(text[cx / kFontCellWidth]));
+              const int row = cy - 1, col = cx % kFontCellWidth;
+              const bool ink = row >= 0 && row < 8 && col < 5 && ((g[row] >> (4 - col)) & 1);
+              if (ink)
+                want = kind == PEL_R5G6B5 ? 0xFFFFu : fg;
+              else if (mode == OPAQUE)
+                want = 0;
+            }
+            ASSERT_EQ(pel(x, y), want) << x << "," << y;
+          }
+      }
+}
+
+}  // namespace
