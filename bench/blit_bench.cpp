@@ -16,9 +16,10 @@
 // plain copy of the same pair ("blit_plain_copy"); copies and keyed copies
 // also beside memcpy of the target's bytes, the physical limit.
 //
-// BM_Blit and BM_Pixman: copy, key copy, blend and add between 32-bit and
-// R5G6B5 images of 800 x 600 and 64 x 64 pels, the blitter at the scalar
-// and the widest vector level.
+// BM_Blit and BM_Pixman: copy, key copy, blend and add between 32-bit,
+// R5G6B5 and (blitter only) 24-bit images of 800 x 600 and 64 x 64 pels,
+// the blitter at every vector level (simd 0 scalar, 1 SSE2, 2 SSSE3,
+// 3 AVX2).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -76,17 +77,18 @@ void BM_Blit(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
-  blit::simdSetLevel(2);
+  blit::simdSetLevel(3);
 }
 
 void blitArgs(benchmark::internal::Benchmark* b) {
   const int pairs[][2] = {{pel_FMT_X8R8G8B8, pel_FMT_X8R8G8B8}, {pel_FMT_R5G6B5, pel_FMT_R5G6B5},
-                          {pel_FMT_X8R8G8B8, pel_FMT_R5G6B5}, {pel_FMT_R5G6B5, pel_FMT_X8R8G8B8}};
+                          {pel_FMT_X8R8G8B8, pel_FMT_R5G6B5}, {pel_FMT_R5G6B5, pel_FMT_X8R8G8B8},
+                          {pel_FMT_R8G8B8, pel_FMT_X8R8G8B8},   {pel_FMT_R8G8B8, pel_FMT_R5G6B5}};
   b->ArgNames({"src", "dst", "op", "small", "simd"});
   for (auto& p : pairs)
     for (int op = 0; op < 4; ++op)
       for (int size = 0; size < 2; ++size)
-        for (int simd : {0, 2}) b->Args({p[0], p[1], op, size, simd});
+        for (int simd = 0; simd <= 3; ++simd) b->Args({p[0], p[1], op, size, simd});
 }
 BENCHMARK(BM_Blit)->Apply(blitArgs);
 

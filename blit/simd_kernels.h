@@ -1,146 +1,526 @@
-// Row kernels written once over a vector type V (128-bit SSE2 or 256-bit
-// AVX2 lanes, see simd_sse2.cpp and simd_avx2.cpp). Everything here lives in
-// an unnamed namespace so that the AVX2 build of a kernel can never stand in
-// for the SSE2 one.
+// The vector kernels of the plain span loops, written once over a vector
+// type V (128-bit SSE2 or SSSE3 lanes, 256-bit AVX2 lanes: simd_sse2.cpp,
+// simd_ssse3.cpp, simd_avx2.cpp) and over the source and target forms.
+//
+// A kernel works on blocks of 8 pels per 128-bit lane. 32-bit targets hold
+// a block as two registers of 32-bit pels (B, G, R, X bytes) in memory
+// order. 24-bit and 16-bit targets work lane by lane on the 8 pels that
+// follow each other: as two registers of 32-bit pels (the lane's first and
+// last four) or, for 16-bit targets, as channels in 16-bit lanes. Channel
+// arithmetic is done in 16-bit lanes, where no product passes 65535 and
+// shifts are logical; 8-bit results are clamped by the saturating pack.
+//
+// Sources of three bytes a pel are loaded as 16-byte quads of which 12
+// bytes are used; the last quad of a block is loaded 4 bytes early, so no
+// load passes the block's last pel.
+//
+// Everything here lives in an unnamed namespace so that the build of a
+// kernel for one instruction set can never stand in for another's.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "blit/simd_rows.h"
 
 namespace blit {
 namespace {
 
+enum class Layout { Memory, Lanes };
+
+// Byte-shuffle masks of one 128-bit lane; -1 gives a zero byte.
+struct Shuf {
+  int8_t b[16];
+};
+constexpr Shuf shufShift(Shuf m, int by) {
+  for (auto& v : m.b)
+    if (v >= 0) v = int8_t(v + by);
+  return m;
+}
+// Four 3-byte pels into 32-bit pels with byte 3 zero.
+inline constexpr Shuf kS24To32 = {{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1}};
+// Four 32-bit pels into B0..B3, G0..G3, R0..R3, X0..X3.
+inline constexpr Shuf kSDeint = {{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}};
+// Eight 32-bit pels (registers a, b) into 24 bytes: a's pels into bytes
+// 0..11 and b's first four bytes into 12..15; b's other bytes into 0..7.
+inline constexpr Shuf kS32To24A = {{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1}};
+inline constexpr Shuf kS32To24B = {{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 4}};
+inline constexpr Shuf kS32To24C = {{5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1}};
+
 template <class V>
-struct Kernels {
+struct K {
   using R = typename V::Reg;
-  static constexpr int kBytes = V::kBytes;
+  static constexpr int kLanes = V::kBytes / 16;
+  static constexpr int kBlock = 8 * kLanes;  // pels per block
 
   // Where m is all ones keep d, else take r.
   static R keep(R m, R d, R r) { return V::or_(V::and_(m, d), V::andnot(m, r)); }
 
-  // ---- 32-bit pels; byte 3 of the target is kept except by copies ----
-  template <bool Key>
-  static int add32(uint8_t* d, const uint8_t* s, int n, int, uint32_t key) {
-    const R rgb = V::set32(0x00FFFFFF);
-    const R kv = V::set32(key);
-    int x = 0;
-    for (; x + kBytes / 4 <= n; x += kBytes / 4) {
-      const R sv = V::load(s + x * 4);
-      const R dv = V::load(d + x * 4);
-      R r = V::addsU8(dv, V::and_(sv, rgb));
-      if constexpr (Key) r = keep(V::cmpeq32(sv, kv), dv, r);
-      V::store(d + x * 4, r);
+  // The first pel of lane l of register g (0: first, 1: second) of a block.
+  template <Layout L>
+  static constexpr int quadStart(int g, int l) {
+    return L == Layout::Memory ? g * 4 * kLanes + l * 4 : l * 8 + g * 4;
+  }
+  // 3-byte pels: the byte where a quad is loaded, and whether it is early.
+  static constexpr bool early24(int q) { return q + 4 == kBlock; }
+  static constexpr int at24(int q) { return early24(q) ? 3 * q - 4 : 3 * q; }
+
+  template <Layout L, int G>
+  static R load24(const uint8_t* p) {
+    if constexpr (kLanes == 1) return V::load(p + at24(quadStart<L>(G, 0)));
+    else return V::load2(p + at24(quadStart<L>(G, 0)), p + at24(quadStart<L>(G, 1)));
+  }
+  template <Layout L, int G>
+  static R load32(const uint8_t* p) {
+    constexpr int q0 = quadStart<L>(G, 0);
+    if constexpr (kLanes == 1 || quadStart<L>(G, 1) == q0 + 4) return V::load(p + 4 * q0);
+    else return V::load2(p + 4 * q0, p + 4 * quadStart<L>(G, 1));
+  }
+  template <Layout L, int G>
+  static R mask24() {
+    constexpr Shuf m0 = early24(quadStart<L>(G, 0)) ? shufShift(kS24To32, 4) : kS24To32;
+    constexpr Shuf m1 = early24(quadStart<L>(G, kLanes - 1)) ? shufShift(kS24To32, 4) : kS24To32;
+    return V::lanes(m0.b, m1.b);
+  }
+
+  // Constants of a kernel call.
+  template <Layout L>
+  struct Ctx {
+    R z = V::zero();
+    R k16, ik16;    // k and 256 - k in 16-bit lanes
+    R key32, key16;  // the key in 32-bit and 16-bit lanes
+    R rgb = V::set32(0x00FFFFFF);
+    R alpha = V::set32(0xFF000000u);
+    R m24a, m24b, deint, to24a, to24b, to24c;
+    Ctx(int k, uint32_t key)
+        : k16(V::set16(int16_t(k))),
+          ik16(V::set16(int16_t(256 - k))),
+          key32(V::set32(key)),
+          key16(V::set16(int16_t(key))) {
+      if constexpr (V::kShuffle) {
+        m24a = mask24<L, 0>();
+        m24b = mask24<L, 1>();
+        deint = V::lanes(kSDeint.b, kSDeint.b);
+        to24a = V::lanes(kS32To24A.b, kS32To24A.b);
+        to24b = V::lanes(kS32To24B.b, kS32To24B.b);
+        to24c = V::lanes(kS32To24C.b, kS32To24C.b);
+      }
     }
-    return x;
-  }
-
-  static R blendHalf(R s16, R d16, R kv, R ikv) {
-    return V::srli16(V::add16(V::mullo16(s16, kv), V::mullo16(d16, ikv)), 8);
-  }
-
-  template <bool Key>
-  static int blend32(uint8_t* d, const uint8_t* s, int n, int k, uint32_t key) {
-    const R rgb = V::set32(0x00FFFFFF);
-    const R kv = V::set16(int16_t(k));
-    const R ikv = V::set16(int16_t(256 - k));
-    const R keyv = V::set32(key);
-    const R z = V::zero();
-    int x = 0;
-    for (; x + kBytes / 4 <= n; x += kBytes / 4) {
-      const R sv = V::load(s + x * 4);
-      const R dv = V::load(d + x * 4);
-      const R lo = blendHalf(V::unpacklo8(sv, z), V::unpacklo8(dv, z), kv, ikv);
-      const R hi = blendHalf(V::unpackhi8(sv, z), V::unpackhi8(dv, z), kv, ikv);
-      R r = V::or_(V::and_(V::packus16(lo, hi), rgb), V::andnot(rgb, dv));
-      if constexpr (Key) r = keep(V::cmpeq32(sv, keyv), dv, r);
-      V::store(d + x * 4, r);
-    }
-    return x;
-  }
-
-  static int copyKey32(uint8_t* d, const uint8_t* s, int n, int, uint32_t key) {
-    const R kv = V::set32(key);
-    int x = 0;
-    for (; x + kBytes / 4 <= n; x += kBytes / 4) {
-      const R sv = V::load(s + x * 4);
-      const R dv = V::load(d + x * 4);
-      V::store(d + x * 4, keep(V::cmpeq32(sv, kv), dv, sv));
-    }
-    return x;
-  }
-
-  // ---- R5G6B5 words, worked on their fields ----
-  static R red(R w) { return V::srli16(w, 11); }
-  static R green(R w) { return V::and_(V::srli16(w, 5), V::set16(63)); }
-  static R blue(R w) { return V::and_(w, V::set16(31)); }
-  static R pack565(R r, R g, R b) { return V::or_(V::or_(V::slli16(r, 11), V::slli16(g, 5)), b); }
-
-  template <bool Key>
-  static int add565(uint8_t* d, const uint8_t* s, int n, int, uint32_t key) {
-    const R m31 = V::set16(31), m63 = V::set16(63);
-    const R kv = V::set16(int16_t(key));
-    int x = 0;
-    for (; x + kBytes / 2 <= n; x += kBytes / 2) {
-      const R sv = V::load(s + x * 2);
-      const R dv = V::load(d + x * 2);
-      R r = pack565(V::min16(V::add16(red(dv), red(sv)), m31), V::min16(V::add16(green(dv), green(sv)), m63),
-                    V::min16(V::add16(blue(dv), blue(sv)), m31));
-      if constexpr (Key) r = keep(V::cmpeq16(sv, kv), dv, r);
-      V::store(d + x * 2, r);
-    }
-    return x;
-  }
-
-  template <bool Key>
-  static int blend565(uint8_t* d, const uint8_t* s, int n, int k, uint32_t key) {
-    const R kv = V::set16(int16_t(k));
-    const R ikv = V::set16(int16_t(256 - k));
-    const R keyv = V::set16(int16_t(key));
-    int x = 0;
-    for (; x + kBytes / 2 <= n; x += kBytes / 2) {
-      const R sv = V::load(s + x * 2);
-      const R dv = V::load(d + x * 2);
-      R r = pack565(blendHalf(red(sv), red(dv), kv, ikv), blendHalf(green(sv), green(dv), kv, ikv),
-                    blendHalf(blue(sv), blue(dv), kv, ikv));
-      if constexpr (Key) r = keep(V::cmpeq16(sv, keyv), dv, r);
-      V::store(d + x * 2, r);
-    }
-    return x;
-  }
-
-  static int copyKey565(uint8_t* d, const uint8_t* s, int n, int, uint32_t key) {
-    const R kv = V::set16(int16_t(key));
-    int x = 0;
-    for (; x + kBytes / 2 <= n; x += kBytes / 2) {
-      const R sv = V::load(s + x * 2);
-      const R dv = V::load(d + x * 2);
-      V::store(d + x * 2, keep(V::cmpeq16(sv, kv), dv, sv));
-    }
-    return x;
-  }
-
-  // 32-bit pels packed into R5G6B5: two source vectors make one target vector.
-  static R pack32To565(R p) {
-    const R b = V::and_(V::srli32(p, 3), V::set32(31));
-    const R g = V::and_(V::srli32(p, 10), V::set32(63));
-    const R r = V::and_(V::srli32(p, 19), V::set32(31));
-    const R w = V::or_(V::or_(V::slli32(r, 11), V::slli32(g, 5)), b);
-    return V::srai32(V::slli32(w, 16), 16);  // sign-extended, so the signed pack keeps it
-  }
-  static int copy32To565(uint8_t* d, const uint8_t* s, int n, int, uint32_t) {
-    int x = 0;
-    for (; x + kBytes / 2 <= n; x += kBytes / 2) {
-      const R a = pack32To565(V::load(s + x * 4));
-      const R b = pack32To565(V::load(s + x * 4 + kBytes));
-      V::store(d + x * 2, V::packs32ordered(a, b));
-    }
-    return x;
-  }
-
-  static constexpr RowFn table[rkCount] = {
-      &add32<false>, &add32<true>, &blend32<false>, &blend32<true>, &copyKey32,
-      &add565<false>, &add565<true>, &blend565<false>, &blend565<true>, &copyKey565,
-      &copy32To565,
   };
+
+  // Channels of 8 pels a lane as 8-bit values in 16-bit lanes, with the
+  // key mask and, for 16-bit sources, the source words.
+  struct Planar {
+    R b, g, r, a, key, word;
+  };
+
+  // Four 32-bit pels a lane (registers a, b in the Lanes layout) into
+  // channels.
+  static void deinterleave(R a, R b, const Ctx<Layout::Lanes>& c, Planar& p) {
+    if constexpr (V::kShuffle) {
+      const R qa = V::shuffle8(a, c.deint), qb = V::shuffle8(b, c.deint);
+      const R lo = V::unpacklo32(qa, qb), hi = V::unpackhi32(qa, qb);
+      p.b = V::unpacklo8(lo, c.z);
+      p.g = V::unpackhi8(lo, c.z);
+      p.r = V::unpacklo8(hi, c.z);
+      p.a = V::unpackhi8(hi, c.z);
+    } else {
+      const R m = V::set32(0xFF);
+      p.b = V::packs32(V::and_(a, m), V::and_(b, m));
+      p.g = V::packs32(V::and_(V::srli32(a, 8), m), V::and_(V::srli32(b, 8), m));
+      p.r = V::packs32(V::and_(V::srli32(a, 16), m), V::and_(V::srli32(b, 16), m));
+      p.a = V::packs32(V::srli32(a, 24), V::srli32(b, 24));
+    }
+  }
+
+  // ---- sources ---------------------------------------------------------------
+  // raw(): a block's pels as two registers of 32-bit lanes: 32-bit pels,
+  // 3-byte pels with byte 3 zero, or 16-bit words zero-extended. chans():
+  // the source's B, G, R in bytes 0..2 of 32-bit pels. copy32(): the pel a
+  // copy writes onto a 32-bit target. key32(): all ones where the pel is
+  // the key. planar(): the block's channels for 16-bit targets.
+  struct S24 {
+    static constexpr int bytes = 3;
+    static constexpr bool shuffles = true;
+    static constexpr DstWord sameWord = dwCount;
+    template <Layout L>
+    static void raw(const uint8_t* p, const Ctx<L>& c, R& a, R& b) {
+      a = V::shuffle8(load24<L, 0>(p), c.m24a);
+      b = V::shuffle8(load24<L, 1>(p), c.m24b);
+    }
+    template <class C>
+    static R chans(R r, const C&) { return r; }
+    template <class C>
+    static R copy32(R r, const C& c) { return V::or_(r, c.alpha); }
+    template <class C>
+    static R key32(R r, const C& c) { return V::cmpeq32(r, c.key32); }
+    static Planar planar(const uint8_t* p, const Ctx<Layout::Lanes>& c) {
+      Planar out;
+      R a, b;
+      raw<Layout::Lanes>(p, c, a, b);
+      out.key = V::packs32(key32(a, c), key32(b, c));
+      deinterleave(a, b, c, out);
+      return out;
+    }
+  };
+
+  struct S32 {
+    static constexpr int bytes = 4;
+    static constexpr bool shuffles = false;
+    static constexpr DstWord sameWord = dwCount;
+    template <Layout L>
+    static void raw(const uint8_t* p, const Ctx<L>&, R& a, R& b) {
+      a = load32<L, 0>(p);
+      b = load32<L, 1>(p);
+    }
+    template <class C>
+    static R chans(R r, const C&) { return r; }
+    template <class C>
+    static R copy32(R r, const C&) { return r; }
+    template <class C>
+    static R key32(R r, const C& c) { return V::cmpeq32(r, c.key32); }
+    static Planar planar(const uint8_t* p, const Ctx<Layout::Lanes>& c) {
+      Planar out;
+      R a, b;
+      raw<Layout::Lanes>(p, c, a, b);
+      out.key = V::packs32(key32(a, c), key32(b, c));
+      deinterleave(a, b, c, out);
+      return out;
+    }
+  };
+
+  // Channels of 16-bit words: R5G6B5 (G6) or 5-5-5.
+  template <bool G6>
+  static void widenWords(R w, Planar& p) {
+    p.b = V::slli16(V::and_(w, V::set16(31)), 3);
+    if constexpr (G6) {
+      p.g = V::and_(V::srli16(w, 3), V::set16(0xFC));
+      p.r = V::and_(V::srli16(w, 8), V::set16(0xF8));
+    } else {
+      p.g = V::and_(V::srli16(w, 2), V::set16(0xF8));
+      p.r = V::and_(V::srli16(w, 7), V::set16(0xF8));
+    }
+  }
+
+  // 16-bit sources: R5G6B5 (G6), 5-5-5; KeyMask the bits the key test sees.
+  template <bool G6, uint16_t KeyMask>
+  struct S16 {
+    static constexpr int bytes = 2;
+    static constexpr bool shuffles = false;
+    static constexpr DstWord sameWord = G6 ? dw565 : dwCount;  // the target kind whose words it has
+    template <Layout L>
+    static void raw(const uint8_t* p, const Ctx<L>& c, R& a, R& b) {
+      if constexpr (L == Layout::Memory && kLanes > 1) {
+        a = V::widen16(p);
+        b = V::widen16(p + V::kBytes / 2);
+      } else {
+        const R v = V::load(p);
+        a = V::unpacklo16(v, c.z);
+        b = V::unpackhi16(v, c.z);
+      }
+    }
+    template <class C>
+    static R chans(R w, const C&) {
+      R b = V::slli32(V::and_(w, V::set32(0x1F)), 3);
+      if constexpr (G6)
+        return V::or_(V::or_(b, V::slli32(V::and_(w, V::set32(0x7E0)), 5)), V::slli32(V::and_(w, V::set32(0xF800)), 8));
+      else
+        return V::or_(V::or_(b, V::slli32(V::and_(w, V::set32(0x3E0)), 6)), V::slli32(V::and_(w, V::set32(0x7C00)), 9));
+    }
+    template <class C>
+    static R copy32(R w, const C& c) { return V::or_(chans(w, c), c.alpha); }
+    template <class C>
+    static R key32(R w, const C& c) {
+      if constexpr (KeyMask == 0xFFFF) return V::cmpeq32(w, c.key32);
+      else return V::cmpeq32(V::and_(w, V::set32(KeyMask)), c.key32);
+    }
+    static Planar fromWords(R w, const Ctx<Layout::Lanes>& c) {
+      Planar out;
+      out.word = w;
+      if constexpr (KeyMask == 0xFFFF) out.key = V::cmpeq16(w, c.key16);
+      else out.key = V::cmpeq16(V::and_(w, V::set16(int16_t(KeyMask))), c.key16);
+      widenWords<G6>(w, out);
+      return out;
+    }
+    static Planar planar(const uint8_t* p, const Ctx<Layout::Lanes>& c) { return fromWords(V::load(p), c); }
+  };
+
+  // Palettised sources onto 16-bit targets: the table's words, in the
+  // target's form.
+  template <bool G6, uint16_t KeyMask>
+  struct SPal16 {
+    static constexpr int bytes = 1;
+    static constexpr bool shuffles = false;
+    static constexpr DstWord sameWord = G6 ? dw565 : dw555;
+    static Planar planar(const uint8_t* p, const Ctx<Layout::Lanes>& c, const uint8_t* table) {
+      return S16<G6, KeyMask>::fromWords(V::gather16(table, p), c);
+    }
+  };
+
+  // ---- targets ---------------------------------------------------------------
+  struct D32 {
+    static constexpr Layout layout = Layout::Memory;
+    static constexpr int bytes = 4;
+    static constexpr bool shuffles = false;
+    static void load(const uint8_t* p, const Ctx<layout>&, R& a, R& b) {
+      a = V::load(p);
+      b = V::load(p + V::kBytes);
+    }
+    static void store(uint8_t* p, const Ctx<layout>&, R a, R b) {
+      V::store(p, a);
+      V::store(p + V::kBytes, b);
+    }
+  };
+  struct D24 {
+    static constexpr Layout layout = Layout::Lanes;
+    static constexpr int bytes = 3;
+    static constexpr bool shuffles = true;
+    static void load(const uint8_t* p, const Ctx<layout>& c, R& a, R& b) { S24::raw(p, c, a, b); }
+    static void store(uint8_t* p, const Ctx<layout>& c, R a, R b) {
+      const R lo = V::or_(V::shuffle8(a, c.to24a), V::shuffle8(b, c.to24b));
+      const R hi = V::shuffle8(b, c.to24c);
+      V::storeLanes24(p, lo, hi);
+    }
+  };
+  // 16-bit targets: R5G6B5, X1R5G5B5 and A1R5G5B5.
+  template <DstWord W>
+  struct D16 {
+    static constexpr Layout layout = Layout::Lanes;
+    static constexpr int bytes = 2;
+    static constexpr bool shuffles = false;
+    static constexpr DstWord word = W;
+  };
+
+  // ---- channel arithmetic ------------------------------------------------------
+  // One operator on 8-bit values (or 5- and 6-bit fields for the blends
+  // onto 16-bit targets) in 16-bit lanes. Clamp: bring the result to
+  // 0..255 (else the saturating pack does).
+  template <KOp O, bool Clamp>
+  static R chan(R d, R s, const R& k16, const R& ik16) {
+    const R c255 = V::set16(255);
+    R v;
+    if constexpr (O == KOp::Blend) {
+      return V::add16(V::srli16(V::mullo16(d, ik16), 8), V::srli16(V::mullo16(s, k16), 8));
+    } else if constexpr (O == KOp::BlendJoint) {
+      return V::srli16(V::add16(V::mullo16(s, k16), V::mullo16(d, ik16)), 8);
+    } else if constexpr (O == KOp::BlendPremul) {
+      v = V::add16(V::srli16(V::mullo16(d, ik16), 8), s);
+    } else if constexpr (O == KOp::Modulate) {
+      return V::srli16(V::mullo16(d, s), 8);
+    } else if constexpr (O == KOp::Modulate2x) {
+      v = V::srli16(V::mullo16(d, s), 7);
+    } else if constexpr (O == KOp::Modulate4x) {
+      v = V::srli16(V::mullo16(d, s), 6);
+    } else if constexpr (O == KOp::Add) {
+      v = V::add16(d, s);
+    } else if constexpr (O == KOp::AddSigned) {
+      v = V::sub16(V::add16(d, s), V::set16(128));
+      if constexpr (Clamp) v = V::max16(v, V::zero());
+    } else if constexpr (O == KOp::AddSigned2x) {
+      v = V::sub16(V::slli16(V::add16(d, s), 1), V::set16(256));
+      if constexpr (Clamp) v = V::max16(v, V::zero());
+    } else if constexpr (O == KOp::Subtract) {
+      return V::subsU16(d, s);
+    } else if constexpr (O == KOp::AddSmooth) {
+      return V::add16(d, V::srli16(V::mullo16(V::sub16(V::set16(256), d), s), 8));
+    }
+    if constexpr (Clamp) v = V::min16(v, c255);
+    return v;
+  }
+
+  // The operator on 32-bit pels: bytes 0..2 combined, byte 3 of d kept.
+  template <KOp O, Layout L>
+  static R op32(R d, R s, const Ctx<L>& c) {
+    if constexpr (O == KOp::Add) return V::addsU8(d, V::and_(s, c.rgb));
+    if constexpr (O == KOp::Subtract) return V::subsU8(d, V::and_(s, c.rgb));
+    const R lo = chan<O, false>(V::unpacklo8(d, c.z), V::unpacklo8(s, c.z), c.k16, c.ik16);
+    const R hi = chan<O, false>(V::unpackhi8(d, c.z), V::unpackhi8(s, c.z), c.k16, c.ik16);
+    return V::or_(V::and_(V::packus16(lo, hi), c.rgb), V::andnot(c.rgb, d));
+  }
+
+  // Channels packed into a 16-bit target word (bit 15 of 5-5-5 targets 0).
+  template <bool G6>
+  static R pack16(R b, R g, R r) {
+    if constexpr (G6)
+      return V::or_(V::or_(V::slli16(V::and_(r, V::set16(0xF8)), 8), V::slli16(V::and_(g, V::set16(0xFC)), 3)),
+                    V::srli16(b, 3));
+    else
+      return V::or_(V::or_(V::slli16(V::and_(r, V::set16(0xF8)), 7), V::slli16(V::and_(g, V::set16(0xF8)), 2)),
+                    V::srli16(b, 3));
+  }
+
+  // The operator onto 16-bit target words w (bit 15 of 5-5-5 targets kept).
+  template <KOp O, DstWord W>
+  static R op16(R w, const Planar& s, const Ctx<Layout::Lanes>& c) {
+    constexpr bool g6 = W == dw565;
+    const R top = g6 ? V::zero() : V::and_(w, V::set16(int16_t(0x8000)));
+    R b, g, r;
+    if constexpr (O == KOp::Blend || O == KOp::BlendJoint) {
+      // On the fields, the source brought to the target's field widths.
+      const R m31 = V::set16(31);
+      b = chan<O, false>(V::and_(w, m31), V::srli16(s.b, 3), c.k16, c.ik16);
+      if constexpr (g6) {
+        g = chan<O, false>(V::and_(V::srli16(w, 5), V::set16(63)), V::srli16(s.g, 2), c.k16, c.ik16);
+        r = chan<O, false>(V::srli16(w, 11), V::srli16(s.r, 3), c.k16, c.ik16);
+        return V::or_(V::or_(V::slli16(r, 11), V::slli16(g, 5)), b);
+      } else {
+        g = chan<O, false>(V::and_(V::srli16(w, 5), m31), V::srli16(s.g, 3), c.k16, c.ik16);
+        r = chan<O, false>(V::and_(V::srli16(w, 10), m31), V::srli16(s.r, 3), c.k16, c.ik16);
+        return V::or_(V::or_(V::or_(V::slli16(r, 10), V::slli16(g, 5)), b), top);
+      }
+    } else {
+      Planar d;
+      widenWords<g6>(w, d);
+      b = chan<O, true>(d.b, s.b, c.k16, c.ik16);
+      g = chan<O, true>(d.g, s.g, c.k16, c.ik16);
+      r = chan<O, true>(d.r, s.r, c.k16, c.ik16);
+      return g6 ? pack16<true>(b, g, r) : V::or_(pack16<false>(b, g, r), top);
+    }
+  }
+
+  // ---- blocks ------------------------------------------------------------------
+  // Onto 32-bit and 24-bit targets.
+  template <class S, class D, KOp O, bool Key>
+  static void block32(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c) {
+    R sa, sb;
+    S::raw(s, c, sa, sb);
+    if constexpr (O == KOp::Copy) {
+      const R ca = S::copy32(sa, c), cb = S::copy32(sb, c);
+      if constexpr (Key) {
+        // Runs of key pels and of drawn pels are common: a block without
+        // key pels is stored without reading the target, one of key pels
+        // only is passed over.
+        const R ka = S::key32(sa, c), kb = S::key32(sb, c);
+        if (V::none(V::or_(ka, kb))) return D::store(d, c, ca, cb);
+        if (V::all(V::and_(ka, kb))) return;
+        R da, db;
+        D::load(d, c, da, db);
+        D::store(d, c, keep(ka, da, ca), keep(kb, db, cb));
+      } else {
+        D::store(d, c, ca, cb);
+      }
+    } else {
+      R da, db;
+      D::load(d, c, da, db);
+      R ra = op32<O>(da, S::chans(sa, c), c), rb = op32<O>(db, S::chans(sb, c), c);
+      if constexpr (Key) {
+        ra = keep(S::key32(sa, c), da, ra);
+        rb = keep(S::key32(sb, c), db, rb);
+      }
+      D::store(d, c, ra, rb);
+    }
+  }
+
+  // The pel a copy writes onto a 16-bit target, from the source channels
+  // (w the target words, read only where bit 15 is kept).
+  template <class S, DstWord W>
+  static R copy16(const Planar& s, const uint8_t* d) {
+    if constexpr (S::sameWord == W) {
+      return s.word;  // the table entry, or the source word as it stands
+    } else if constexpr (W == dw565) {
+      return pack16<true>(s.b, s.g, s.r);
+    } else if constexpr (W == dw555) {
+      return V::or_(pack16<false>(s.b, s.g, s.r), V::and_(V::load(d), V::set16(int16_t(0x8000))));
+    } else if constexpr (std::is_same_v<S, S32>) {
+      return V::or_(pack16<false>(s.b, s.g, s.r), V::and_(V::slli16(s.a, 8), V::set16(int16_t(0x8000))));
+    } else {
+      return V::or_(pack16<false>(s.b, s.g, s.r), V::set16(int16_t(0x8000)));
+    }
+  }
+  // Onto 16-bit targets.
+  template <class S, DstWord W, KOp O, bool Key>
+  static void block16(uint8_t* d, const Planar& s, const Ctx<Layout::Lanes>& c) {
+    if constexpr (O == KOp::Copy) {
+      const R r = copy16<S, W>(s, d);
+      if constexpr (Key) {
+        if (V::none(s.key)) return V::store(d, r);
+        if (V::all(s.key)) return;
+        V::store(d, keep(s.key, V::load(d), r));
+      } else {
+        V::store(d, r);
+      }
+    } else {
+      const R w = V::load(d);
+      R r = op16<O, W>(w, s, c);
+      if constexpr (Key) r = keep(s.key, w, r);
+      V::store(d, r);
+    }
+  }
+
+  template <class S, class D, KOp O, bool Key>
+  static void block(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c, const uint8_t* table) {
+    if constexpr (D::bytes >= 3) block32<S, D, O, Key>(d, s, c);
+    else if constexpr (S::bytes == 1) block16<S, D::word, O, Key>(d, S::planar(s, c, table), c);
+    else block16<S, D::word, O, Key>(d, S::planar(s, c), c);
+  }
 };
+
+// The sources and targets of a kernel by word.
+template <class V, SrcWord S, DstWord D>
+struct SrcFor;
+template <class V, DstWord D> struct SrcFor<V, sw24, D> { using type = typename K<V>::S24; };
+template <class V, DstWord D> struct SrcFor<V, sw32, D> { using type = typename K<V>::S32; };
+template <class V, DstWord D> struct SrcFor<V, sw565, D> { using type = typename K<V>::template S16<true, 0xFFFF>; };
+template <class V> struct SrcFor<V, swP8, dw565> { using type = typename K<V>::template SPal16<true, 0xFFFF>; };
+template <class V> struct SrcFor<V, swP8, dw555> { using type = typename K<V>::template SPal16<false, 0x7FFF>; };
+template <class V, DstWord D>
+struct DstFor {
+  using type = typename K<V>::template D16<D>;
+};
+template <class V> struct DstFor<V, dw32> { using type = typename K<V>::D32; };
+template <class V> struct DstFor<V, dw24> { using type = typename K<V>::D24; };
+
+// The kernel of a combination over a whole rectangle: whole blocks of each
+// row, then with 256-bit lanes one block of the 128-bit kernel where 8 pels
+// or more are left. Returns the pels done in each row.
+template <class V, SrcWord SW, DstWord DW, KOp O, bool Key>
+int rectKernel(const SpanArgs& a) {
+  using KV = K<V>;
+  using S = typename SrcFor<V, SW, DW>::type;
+  using D = typename DstFor<V, DW>::type;
+  constexpr int block = KV::kBlock;
+  const int nb = a.w / block;
+  bool half = false;
+  if constexpr (KV::kLanes > 1) half = a.w % block >= 8;
+  if (nb == 0 && !half) return 0;
+  using H = typename V::Half;
+  const typename KV::template Ctx<D::layout> c(a.k, a.key);
+  const typename K<H>::template Ctx<D::layout> ch(a.k, a.key);
+  uint8_t* drow = a.dst;
+  const uint8_t* srow = a.src;
+  for (int r = 0; r < a.h; ++r, drow += a.dstPitch, srow += a.srcPitch) {
+    uint8_t* d = drow;
+    const uint8_t* s = srow;
+    for (int i = 0; i < nb; ++i, d += block * D::bytes, s += block * S::bytes)
+      KV::template block<S, D, O, Key>(d, s, c, a.table);
+    if constexpr (KV::kLanes > 1) {
+      if (half)
+        K<H>::template block<typename SrcFor<H, SW, DW>::type, typename DstFor<H, DW>::type, O, Key>(d, s, ch,
+                                                                                                   a.table);
+    }
+  }
+  return nb * block + (half ? 8 : 0);
+}
+
+// The table of an instruction set, in the order of kRowSlots: null where
+// the set lacks the byte shuffles a source or target needs.
+template <class V, int I>
+constexpr RowFn kernelAt() {
+  constexpr RowSlot r = kRowSlots[I];
+  using S = typename SrcFor<V, r.s, r.d>::type;
+  using D = typename DstFor<V, r.d>::type;
+  if constexpr ((S::shuffles || D::shuffles) && !V::kShuffle) return nullptr;
+  else return &rectKernel<V, r.s, r.d, r.op, r.key>;
+}
+template <class V, size_t... I>
+constexpr std::array<RowFn, kRowSlotCount> kernelTable(std::index_sequence<I...>) {
+  return {kernelAt<V, int(I)>()...};
+}
+template <class V>
+constexpr std::array<RowFn, kRowSlotCount> kernelTable() {
+  return kernelTable<V>(std::make_index_sequence<kRowSlotCount>{});
+}
 
 }  // namespace
 }  // namespace blit

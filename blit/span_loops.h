@@ -149,24 +149,6 @@ struct OpMode {
 
 enum class Fac { None, K, Map };
 
-// Vector kernel of a plain loop, or -1.
-template <class S, class D, class Op, bool Key>
-constexpr int rowKernelOf() {
-  if constexpr (std::is_same_v<S, Src32> && std::is_same_v<D, D32>) {
-    if constexpr (std::is_same_v<Op, OpMode<Md::Add, S, D>>) return Key ? rk32To32AddKey : rk32To32Add;
-    if constexpr (std::is_same_v<Op, OpMode<Md::BlendJoint, S, D>>) return Key ? rk32To32BlendKey : rk32To32Blend;
-    if constexpr (std::is_same_v<Op, OpCopy<S, D>> && Key) return rk32To32CopyKey;
-  }
-  if constexpr (std::is_same_v<S, Src565> && std::is_same_v<D, D565>) {
-    if constexpr (std::is_same_v<Op, OpMode<Md::Add, S, D>>) return Key ? rk565To565AddKey : rk565To565Add;
-    if constexpr (std::is_same_v<Op, OpMode<Md::BlendJoint, S, D>>) return Key ? rk565To565BlendKey : rk565To565Blend;
-    if constexpr (std::is_same_v<Op, OpCopy<S, D>> && Key) return rk565To565CopyKey;
-  }
-  if constexpr (std::is_same_v<S, Src32> && std::is_same_v<D, D565> && std::is_same_v<Op, OpCopy<S, D>> && !Key)
-    return rk32To565Copy;
-  return -1;
-}
-
 // Same-format copies that are plain row copies.
 template <class S, class D, class Op>
 constexpr bool rowIsMemcpy() {
@@ -177,36 +159,46 @@ constexpr bool rowIsMemcpy() {
 }
 
 // ---- the plain walk ----------------------------------------------------------
-template <class S, class D, class Op, Fac F, bool Key, bool Z>
+// Slot: the vector kernel that does a prefix of every row first, or -1.
+template <class S, class D, class Op, Fac F, bool Key, bool Z, int Slot = -1>
 void spanPlain(const SpanArgs& a) {
   if (a.w <= 0 || a.h <= 0) return;
+  const int w = a.w;
+  if constexpr (!Z && rowIsMemcpy<S, D, Op>() && !Key) {
+    const uint8_t* srow = a.src;
+    uint8_t* drow = a.dst;
+    for (int r = 0; r < a.h; ++r, srow += a.srcPitch, drow += a.dstPitch)
+      std::memmove(drow, srow, size_t(w) * D::step);
+    return;
+  }
+  int x0 = 0;
+  if constexpr (Slot >= 0) {
+    if (RowFn fn = gRowKernels[Slot]) x0 = fn(a);
+    if (x0 >= w) return;
+  }
   const uint8_t* srow = a.src;
   uint8_t* drow = a.dst;
   const uint8_t* mrow = a.map;
   const uint8_t* szrow = a.srcZ;
   uint8_t* dzrow = a.dstZ;
-  const int w = a.w;
+  const int k = a.k;
+  const uint32_t key = a.key;
+  const uint8_t* const table = a.table;
+  const int mapStep = a.mapStep;
   for (int r = 0; r < a.h; ++r) {
-    int x = 0;
-    if constexpr (!Z && rowIsMemcpy<S, D, Op>() && !Key) {
-      std::memmove(drow, srow, size_t(w) * D::step);
-      x = w;
-    } else if constexpr (!Z && F != Fac::Map && rowKernelOf<S, D, Op, Key>() >= 0) {
-      if (RowFn fn = gRowKernels[rowKernelOf<S, D, Op, Key>()]) x = fn(drow, srow, w, a.k, a.key);
-    }
-    for (; x < w; ++x) {
+    for (int x = x0; x < w; ++x) {
       if constexpr (Z) {
         const int32_t sz = ldS32(szrow + size_t(x) * 4);
         if (sz <= ldS32(dzrow + size_t(x) * 4)) continue;
         std::memcpy(dzrow + size_t(x) * 4, &sz, 4);
       }
-      const uint8_t* c = S::at(srow, uint32_t(x), a.table);
+      const uint8_t* c = S::at(srow, uint32_t(x), table);
       if constexpr (Key) {
-        if (S::isKey(c, a.key)) continue;
+        if (S::isKey(c, key)) continue;
       }
       int f = 0;
-      if constexpr (F == Fac::K) f = a.k;
-      if constexpr (F == Fac::Map) f = mrow[size_t(x) * a.mapStep];
+      if constexpr (F == Fac::K) f = k;
+      if constexpr (F == Fac::Map) f = mrow[size_t(x) * mapStep];
       Op::apply(drow + size_t(x) * D::step, c, f);
     }
     srow += a.srcPitch;
@@ -247,24 +239,22 @@ void drawSpanCell(const SpanArgs& a) {
   using S = typename SrcOf<SW, DW>::type;
   using D = typename DstOf<DW>::type;
   constexpr CellInfo ci = cellInfo(C);
-  constexpr Md blendMd = blendJoint(SW, DW) ? Md::BlendJoint : Md::Blend;
+  constexpr int slot = [] {
+    KOp op{};
+    bool key = false;
+    return plainCellOp(SW, DW, C, op, key) ? rowSlot(SW, DW, op, key) : -1;
+  }();
   if constexpr (ci.op == CellOp::Copy) {
     if constexpr (ci.scaled) spanScaled<S, D, OpCopy<S, D>, Fac::None, ci.key>(a);
-    else spanPlain<S, D, OpCopy<S, D>, Fac::None, ci.key, ci.z>(a);
-  } else if constexpr (ci.op == CellOp::Blend) {
-    if constexpr (ci.scaled) spanScaled<S, D, OpMode<blendMd, S, D>, Fac::K, ci.key>(a);
-    else spanPlain<S, D, OpMode<blendMd, S, D>, Fac::K, ci.key, false>(a);
-  } else if constexpr (ci.op == CellOp::BlendMap) {
-    spanPlain<S, D, OpMode<blendMd, S, D>, Fac::Map, ci.key, false>(a);
-  } else if constexpr (ci.op == CellOp::Premul) {
-    spanPlain<S, D, OpMode<Md::BlendPremul, S, D>, Fac::K, ci.key, false>(a);
+    else spanPlain<S, D, OpCopy<S, D>, Fac::None, ci.key, ci.z, slot>(a);
   } else {
-    constexpr Md modes[8] = {Md::Modulate, Md::Modulate2x, Md::Modulate4x, Md::Add,
-                             Md::AddSigned, Md::AddSigned2x, Md::Subtract, Md::AddSmooth};
-    constexpr Md m0 = modes[ci.mode - 4];
-    constexpr Md m = (m0 == Md::Modulate2x && modulate2xPlain(SW, DW)) ? Md::Modulate : m0;
-    if constexpr (ci.scaled) spanScaled<S, D, OpMode<m, S, D>, Fac::None, ci.key>(a);
-    else spanPlain<S, D, OpMode<m, S, D>, Fac::None, ci.key, ci.z>(a);
+    constexpr Md m = cellMode(SW, DW, C);
+    using Op = OpMode<m, S, D>;
+    constexpr Fac f = ci.op == CellOp::Blend || ci.op == CellOp::Premul ? Fac::K
+                      : ci.op == CellOp::BlendMap                       ? Fac::Map
+                                                                        : Fac::None;
+    if constexpr (ci.scaled) spanScaled<S, D, Op, f, ci.key>(a);
+    else spanPlain<S, D, Op, f, ci.key, ci.z, slot>(a);
   }
 }
 

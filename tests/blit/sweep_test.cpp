@@ -282,7 +282,7 @@ std::string sweepName(const ::testing::TestParamInfo<std::tuple<int, int>>& info
   return "Level" + std::to_string(std::get<0>(info.param)) + "_" + src[std::get<1>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, BlitSweep, ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Range(1, 8)),
+INSTANTIATE_TEST_SUITE_P(Sources, BlitSweep, ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Range(1, 8)),
                          sweepName);
 
 }  // namespace
