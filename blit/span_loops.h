@@ -137,6 +137,13 @@ inline void copyPel(uint8_t* d, const uint8_t* c) {
   }
 }
 
+// Whether a copy keeps part of the target pel: bit 15 of X1R5G5B5 targets,
+// unless the source is that form itself or a table entry.
+template <class S, class D>
+constexpr bool copyKeepsTarget() {
+  return D::word == dw555 && S::kind != SrcKind::K555 && S::kind != SrcKind::KPal;
+}
+
 // ---- cell operations ---------------------------------------------------------
 template <class S, class D>
 struct OpCopy {
@@ -212,24 +219,70 @@ void spanPlain(const SpanArgs& a) {
 }
 
 // ---- the scaled walk ---------------------------------------------------------
+// Copies whose pels are written as the source holds them, a word at a time.
+template <class S, class D, class Op>
+constexpr bool scaledIsWordCopy() {
+  return rowIsMemcpy<S, D, Op>() && D::step != 3;
+}
+
+// One scaled row: target pel x shows source pel (sumX + x * stepX) >> 16.
+// Everything the loop reads is in locals, so the stores into the target
+// cannot make it read them again.
+template <class S, class D, class Op, Fac F, bool Key>
+inline void scaledRow(uint8_t* d, const uint8_t* srow, int w, uint32_t sumX, uint32_t stepX, int k, uint32_t key,
+                      const uint8_t* table) {
+  int x = 0;
+  if constexpr (scaledIsWordCopy<S, D, Op>() && !Key) {
+    constexpr int B = D::step;
+    for (; x + 4 <= w; x += 4) {
+      const uint8_t* c0 = srow + size_t(sumX >> 16) * B;
+      const uint8_t* c1 = srow + size_t((sumX + stepX) >> 16) * B;
+      const uint8_t* c2 = srow + size_t((sumX + 2 * stepX) >> 16) * B;
+      const uint8_t* c3 = srow + size_t((sumX + 3 * stepX) >> 16) * B;
+      sumX += 4 * stepX;
+      uint8_t p[4 * B];
+      std::memcpy(p, c0, B);
+      std::memcpy(p + B, c1, B);
+      std::memcpy(p + 2 * B, c2, B);
+      std::memcpy(p + 3 * B, c3, B);
+      std::memcpy(d + size_t(x) * B, p, 4 * B);
+    }
+  }
+  for (; x < w; ++x, sumX += stepX) {
+    const uint8_t* c = S::at(srow, sumX >> 16, table);
+    if constexpr (Key) {
+      if (S::isKey(c, key)) continue;
+    }
+    Op::apply(d + size_t(x) * D::step, c, k);
+  }
+}
+
 template <class S, class D, class Op, Fac F, bool Key>
 void spanScaled(const SpanArgs& a) {
   if (a.w <= 0 || a.h <= 0) return;
   const uint32_t stepX = scaleStep(a.sx);
   const uint32_t stepY = scaleStep(a.sy);
+  const int w = a.w, h = a.h, k = F == Fac::K ? a.k : 0;
+  const uint32_t key = a.key, sumX0 = uint32_t(a.x) * stepX;
+  const uint8_t* const src = a.src;
+  const uint8_t* const table = a.table;
+  const ptrdiff_t srcPitch = a.srcPitch, dstPitch = a.dstPitch;
+  // A copy without key that writes whole pels makes a row from its source
+  // row alone: a row that shows the same source row as the one before is
+  // that row again.
+  constexpr bool repeatRows = std::is_same_v<Op, OpCopy<S, D>> && !Key && !copyKeepsTarget<S, D>();
   uint8_t* drow = a.dst;
   uint32_t sumY = uint32_t(a.y) * stepY;
-  for (int r = 0; r < a.h; ++r, sumY += stepY) {
-    const uint8_t* srow = a.src + ptrdiff_t(sumY >> 16) * a.srcPitch;
-    uint32_t sumX = uint32_t(a.x) * stepX;
-    for (int x = 0; x < a.w; ++x, sumX += stepX) {
-      const uint8_t* c = S::at(srow, sumX >> 16, a.table);
-      if constexpr (Key) {
-        if (S::isKey(c, a.key)) continue;
+  for (int r = 0; r < h; ++r, sumY += stepY) {
+    if constexpr (repeatRows) {
+      if (r > 0 && (sumY >> 16) == ((sumY - stepY) >> 16)) {
+        std::memcpy(drow, drow - dstPitch, size_t(w) * D::step);
+        drow += dstPitch;
+        continue;
       }
-      Op::apply(drow + size_t(x) * D::step, c, F == Fac::K ? a.k : 0);
     }
-    drow += a.dstPitch;
+    scaledRow<S, D, Op, F, Key>(drow, src + ptrdiff_t(sumY >> 16) * srcPitch, w, sumX0, stepX, k, key, table);
+    drow += dstPitch;
   }
 }
 
