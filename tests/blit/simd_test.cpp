@@ -163,16 +163,19 @@ int channelAt(int i, int c, int bits) {
 // row only, so every pair of channel values meets on each channel; every
 // factor 0..256 for the blends.
 // Kinds that share their loops (X8R8G8B8 and A8R8G8B8; palettised
-// sources onto X1R5G5B5 and A1R5G5B5) are done once.
-TEST_F(SimdRows, EveryChannelPairAndFactor) {
+// sources onto X1R5G5B5 and A1R5G5B5) are done once. One test per source.
+class SimdChannels : public SimdRows, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SimdChannels, EveryChannelPairAndFactor) {
   int checked = 0;
   std::set<std::pair<int, int>> pairsDone;
-  for (int srcKind : kSources) {
+  {
+    const int srcKind = GetParam();
     const bool pal = srcKind == kP8;
     const int kind = pal ? pel_FMT_P8 : srcKind;
     for (int dstKind : kTargets) {
-      const blit::SpanEntry* e = blit::drawSpanSelect(kind, pal, dstKind, false, 0, dm_COPY, false, false);
-      if (!e || !pairsDone.insert({e->src, e->dst}).second) continue;
+      const blit::SrcWord sw = blit::srcWordOf(kind, pal, false);
+      if (!pairsDone.insert({sw, blit::dstWordOf(sw, dstKind, false)}).second) continue;
       // The palette's table entries in a 16-bit target's form cover its
       // fields as a 16-bit source would.
       const int form = pal ? dstKind : srcKind;
@@ -222,7 +225,18 @@ TEST_F(SimdRows, EveryChannelPairAndFactor) {
       }
     }
   }
-  EXPECT_GE(checked, 100);
+  EXPECT_GE(checked, GetParam() == kP8 ? 22 : 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, SimdChannels,
+                         ::testing::Values(pel_FMT_R8G8B8, pel_FMT_X8R8G8B8, pel_FMT_R5G6B5, kP8),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           switch (info.param) {
+                             case pel_FMT_R8G8B8: return std::string("R8G8B8");
+                             case pel_FMT_X8R8G8B8: return std::string("X8R8G8B8");
+                             case pel_FMT_R5G6B5: return std::string("R5G6B5");
+                             default: return std::string("P8");
+                           }
+                         });
 
 }  // namespace
