@@ -19,6 +19,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -42,6 +43,8 @@ constexpr Shuf shufShift(Shuf m, int by) {
 inline constexpr Shuf kS24To32 = {{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1}};
 // Four 32-bit pels into B0..B3, G0..G3, R0..R3, X0..X3.
 inline constexpr Shuf kSDeint = {{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}};
+// Four 3-byte pels into B0..B3, G0..G3, R0..R3.
+inline constexpr Shuf kS24Deint = {{0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1}};
 // Eight 32-bit pels (registers a, b) into 24 bytes: a's pels into bytes
 // 0..11 and b's first four bytes into 12..15; b's other bytes into 0..7.
 inline constexpr Shuf kS32To24A = {{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1}};
@@ -77,10 +80,11 @@ struct K {
     if constexpr (kLanes == 1 || quadStart<L>(G, 1) == q0 + 4) return V::load(p + 4 * q0);
     else return V::load2(p + 4 * q0, p + 4 * quadStart<L>(G, 1));
   }
-  template <Layout L, int G>
+  // The shuffle of the quads of register G of 3-byte pels.
+  template <Layout L, int G, const Shuf& M>
   static R mask24() {
-    constexpr Shuf m0 = early24(quadStart<L>(G, 0)) ? shufShift(kS24To32, 4) : kS24To32;
-    constexpr Shuf m1 = early24(quadStart<L>(G, kLanes - 1)) ? shufShift(kS24To32, 4) : kS24To32;
+    static constexpr Shuf m0 = early24(quadStart<L>(G, 0)) ? shufShift(M, 4) : M;
+    static constexpr Shuf m1 = early24(quadStart<L>(G, kLanes - 1)) ? shufShift(M, 4) : M;
     return V::lanes(m0.b, m1.b);
   }
 
@@ -90,17 +94,23 @@ struct K {
     R z = V::zero();
     R k16, ik16;    // k and 256 - k in 16-bit lanes
     R key32, key16;  // the key in 32-bit and 16-bit lanes
+    R keyB, keyG, keyR;  // its bytes 0, 1, 2 in 16-bit lanes
     R rgb = V::set32(0x00FFFFFF);
     R alpha = V::set32(0xFF000000u);
-    R m24a, m24b, deint, to24a, to24b, to24c;
+    R m24a, m24b, deint24a, deint24b, deint, to24a, to24b, to24c;
     Ctx(int k, uint32_t key)
         : k16(V::set16(int16_t(k))),
           ik16(V::set16(int16_t(256 - k))),
           key32(V::set32(key)),
-          key16(V::set16(int16_t(key))) {
+          key16(V::set16(int16_t(key))),
+          keyB(V::set16(int16_t(key & 0xFF))),
+          keyG(V::set16(int16_t((key >> 8) & 0xFF))),
+          keyR(V::set16(int16_t((key >> 16) & 0xFF))) {
       if constexpr (V::kShuffle) {
-        m24a = mask24<L, 0>();
-        m24b = mask24<L, 1>();
+        m24a = mask24<L, 0, kS24To32>();
+        m24b = mask24<L, 1, kS24To32>();
+        deint24a = mask24<L, 0, kS24Deint>();
+        deint24b = mask24<L, 1, kS24Deint>();
         deint = V::lanes(kSDeint.b, kSDeint.b);
         to24a = V::lanes(kS32To24A.b, kS32To24A.b);
         to24b = V::lanes(kS32To24B.b, kS32To24B.b);
@@ -155,12 +165,16 @@ struct K {
     static R copy32(R r, const C& c) { return V::or_(r, c.alpha); }
     template <class C>
     static R key32(R r, const C& c) { return V::cmpeq32(r, c.key32); }
+    // Straight into channels, and the key test on them.
     static Planar planar(const uint8_t* p, const Ctx<Layout::Lanes>& c) {
       Planar out;
-      R a, b;
-      raw<Layout::Lanes>(p, c, a, b);
-      out.key = V::packs32(key32(a, c), key32(b, c));
-      deinterleave(a, b, c, out);
+      const R qa = V::shuffle8(load24<Layout::Lanes, 0>(p), c.deint24a);
+      const R qb = V::shuffle8(load24<Layout::Lanes, 1>(p), c.deint24b);
+      const R lo = V::unpacklo32(qa, qb), hi = V::unpackhi32(qa, qb);
+      out.b = V::unpacklo8(lo, c.z);
+      out.g = V::unpackhi8(lo, c.z);
+      out.r = V::unpacklo8(hi, c.z);
+      out.key = V::and_(V::and_(V::cmpeq16(out.b, c.keyB), V::cmpeq16(out.g, c.keyG)), V::cmpeq16(out.r, c.keyR));
       return out;
     }
   };
@@ -350,25 +364,60 @@ struct K {
                     V::srli16(b, 3));
   }
 
+  // The fields of 16-bit words, and words from fields (bit 15 of 5-5-5
+  // words 0).
+  template <bool G6>
+  static void fields(R w, R& b, R& g, R& r) {
+    const R m31 = V::set16(31);
+    b = V::and_(w, m31);
+    if constexpr (G6) {
+      g = V::and_(V::srli16(w, 5), V::set16(63));
+      r = V::srli16(w, 11);
+    } else {
+      g = V::and_(V::srli16(w, 5), m31);
+      r = V::and_(V::srli16(w, 10), m31);
+    }
+  }
+  template <bool G6>
+  static R fromFields(R b, R g, R r) {
+    return V::or_(V::or_(V::slli16(r, G6 ? 11 : 10), V::slli16(g, 5)), b);
+  }
+
   // The operator onto 16-bit target words w (bit 15 of 5-5-5 targets kept).
-  template <KOp O, DstWord W>
+  // Same: the source words are in the target's form. The blends work on
+  // the fields; so do add and subtract from a source of the target's form,
+  // which give on fields what they give on the widened channels.
+  template <KOp O, DstWord W, bool Same>
   static R op16(R w, const Planar& s, const Ctx<Layout::Lanes>& c) {
     constexpr bool g6 = W == dw565;
     const R top = g6 ? V::zero() : V::and_(w, V::set16(int16_t(0x8000)));
-    R b, g, r;
-    if constexpr (O == KOp::Blend || O == KOp::BlendJoint) {
-      // On the fields, the source brought to the target's field widths.
-      const R m31 = V::set16(31);
-      b = chan<O, false>(V::and_(w, m31), V::srli16(s.b, 3), c.k16, c.ik16);
-      if constexpr (g6) {
-        g = chan<O, false>(V::and_(V::srli16(w, 5), V::set16(63)), V::srli16(s.g, 2), c.k16, c.ik16);
-        r = chan<O, false>(V::srli16(w, 11), V::srli16(s.r, 3), c.k16, c.ik16);
-        return V::or_(V::or_(V::slli16(r, 11), V::slli16(g, 5)), b);
+    R db, dg, dr, b, g, r;
+    if constexpr (O == KOp::Blend || O == KOp::BlendJoint || (Same && (O == KOp::Add || O == KOp::Subtract))) {
+      fields<g6>(w, db, dg, dr);
+      R sb, sg, sr;
+      if constexpr (Same) {
+        fields<g6>(s.word, sb, sg, sr);
       } else {
-        g = chan<O, false>(V::and_(V::srli16(w, 5), m31), V::srli16(s.g, 3), c.k16, c.ik16);
-        r = chan<O, false>(V::and_(V::srli16(w, 10), m31), V::srli16(s.r, 3), c.k16, c.ik16);
-        return V::or_(V::or_(V::or_(V::slli16(r, 10), V::slli16(g, 5)), b), top);
+        // The source brought to the target's field widths.
+        sb = V::srli16(s.b, 3);
+        sg = V::srli16(s.g, g6 ? 2 : 3);
+        sr = V::srli16(s.r, 3);
       }
+      if constexpr (O == KOp::Add) {
+        const R m31 = V::set16(31);
+        b = V::min16(V::add16(db, sb), m31);
+        g = V::min16(V::add16(dg, sg), g6 ? V::set16(63) : m31);
+        r = V::min16(V::add16(dr, sr), m31);
+      } else if constexpr (O == KOp::Subtract) {
+        b = V::subsU16(db, sb);
+        g = V::subsU16(dg, sg);
+        r = V::subsU16(dr, sr);
+      } else {
+        b = chan<O, false>(db, sb, c.k16, c.ik16);
+        g = chan<O, false>(dg, sg, c.k16, c.ik16);
+        r = chan<O, false>(dr, sr, c.k16, c.ik16);
+      }
+      return g6 ? fromFields<true>(b, g, r) : V::or_(fromFields<false>(b, g, r), top);
     } else {
       Planar d;
       widenWords<g6>(w, d);
@@ -382,7 +431,7 @@ struct K {
   // ---- blocks ------------------------------------------------------------------
   // Onto 32-bit and 24-bit targets.
   template <class S, class D, KOp O, bool Key>
-  static void block32(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c) {
+  [[gnu::always_inline]] static void block32(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c) {
     R sa, sb;
     S::raw(s, c, sa, sb);
     if constexpr (O == KOp::Copy) {
@@ -430,26 +479,28 @@ struct K {
   }
   // Onto 16-bit targets.
   template <class S, DstWord W, KOp O, bool Key>
-  static void block16(uint8_t* d, const Planar& s, const Ctx<Layout::Lanes>& c) {
+  [[gnu::always_inline]] static void block16(uint8_t* d, const Planar& s, const Ctx<Layout::Lanes>& c) {
     if constexpr (O == KOp::Copy) {
-      const R r = copy16<S, W>(s, d);
       if constexpr (Key) {
-        if (V::none(s.key)) return V::store(d, r);
+        // As onto 32-bit targets: blocks of key pels only are passed over,
+        // blocks without key pels stored without reading the target.
         if (V::all(s.key)) return;
+        const R r = copy16<S, W>(s, d);
+        if (V::none(s.key)) return V::store(d, r);
         V::store(d, keep(s.key, V::load(d), r));
       } else {
-        V::store(d, r);
+        V::store(d, copy16<S, W>(s, d));
       }
     } else {
       const R w = V::load(d);
-      R r = op16<O, W>(w, s, c);
+      R r = op16<O, W, S::sameWord == W>(w, s, c);
       if constexpr (Key) r = keep(s.key, w, r);
       V::store(d, r);
     }
   }
 
   template <class S, class D, KOp O, bool Key>
-  static void block(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c, const uint8_t* table) {
+  [[gnu::always_inline]] static void block(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c, const uint8_t* table) {
     if constexpr (D::bytes >= 3) block32<S, D, O, Key>(d, s, c);
     else if constexpr (S::bytes == 1) block16<S, D::word, O, Key>(d, S::planar(s, c, table), c);
     else block16<S, D::word, O, Key>(d, S::planar(s, c), c);
@@ -471,36 +522,44 @@ struct DstFor {
 template <class V> struct DstFor<V, dw32> { using type = typename K<V>::D32; };
 template <class V> struct DstFor<V, dw24> { using type = typename K<V>::D24; };
 
-// The kernel of a combination over a whole rectangle: whole blocks of each
-// row, then with 256-bit lanes one block of the 128-bit kernel where 8 pels
-// or more are left. Returns the pels done in each row.
+// The kernel of a combination over a whole rectangle. Rows of a block or
+// more are done whole: the blocks that fit, and for the pels left the
+// block that ends at the row's end, worked on a copy of its target pels
+// taken before the other blocks write, and stored after them (the pels it
+// shares with the last of them get the same values twice). Narrower rows
+// of 8 pels or more go to the 128-bit kernel; rows below 8 pels are left
+// to the scalar loop. Returns the pels done in each row.
 template <class V, SrcWord SW, DstWord DW, KOp O, bool Key>
 int rectKernel(const SpanArgs& a) {
   using KV = K<V>;
   using S = typename SrcFor<V, SW, DW>::type;
   using D = typename DstFor<V, DW>::type;
   constexpr int block = KV::kBlock;
-  const int nb = a.w / block;
-  bool half = false;
-  if constexpr (KV::kLanes > 1) half = a.w % block >= 8;
-  if (nb == 0 && !half) return 0;
-  using H = typename V::Half;
+  const int w = a.w;
+  if constexpr (KV::kLanes > 1) {
+    if (w < block) return rectKernel<typename V::Half, SW, DW, O, Key>(a);
+  } else {
+    if (w < block) return 0;
+  }
+  const int nb = w / block;
+  const bool rest = w % block != 0;
   const typename KV::template Ctx<D::layout> c(a.k, a.key);
-  const typename K<H>::template Ctx<D::layout> ch(a.k, a.key);
+  const size_t last = size_t(w - block);
   uint8_t* drow = a.dst;
   const uint8_t* srow = a.src;
   for (int r = 0; r < a.h; ++r, drow += a.dstPitch, srow += a.srcPitch) {
+    alignas(32) uint8_t tail[block * D::bytes];
+    if (rest) {
+      std::memcpy(tail, drow + last * D::bytes, sizeof tail);
+      KV::template block<S, D, O, Key>(tail, srow + last * S::bytes, c, a.table);
+    }
     uint8_t* d = drow;
     const uint8_t* s = srow;
     for (int i = 0; i < nb; ++i, d += block * D::bytes, s += block * S::bytes)
       KV::template block<S, D, O, Key>(d, s, c, a.table);
-    if constexpr (KV::kLanes > 1) {
-      if (half)
-        K<H>::template block<typename SrcFor<H, SW, DW>::type, typename DstFor<H, DW>::type, O, Key>(d, s, ch,
-                                                                                                   a.table);
-    }
+    if (rest) std::memcpy(drow + last * D::bytes, tail, sizeof tail);
   }
-  return nb * block + (half ? 8 : 0);
+  return w;
 }
 
 // The table of an instruction set, in the order of kRowSlots: null where
