@@ -41,6 +41,8 @@ struct V256 {
   static Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }
   static Reg or_(Reg a, Reg b) { return _mm256_or_si256(a, b); }
   static Reg andnot(Reg m, Reg a) { return _mm256_andnot_si256(m, a); }
+  // Where m is all ones a, else b.
+  static Reg select(Reg m, Reg a, Reg b) { return _mm256_blendv_epi8(b, a, m); }
   static Reg addsU8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
   static Reg subsU8(Reg a, Reg b) { return _mm256_subs_epu8(a, b); }
   static Reg subsU16(Reg a, Reg b) { return _mm256_subs_epu16(a, b); }
@@ -53,6 +55,7 @@ struct V256 {
   static Reg slli16(Reg a, int n) { return _mm256_slli_epi16(a, n); }
   static Reg srli32(Reg a, int n) { return _mm256_srli_epi32(a, n); }
   static Reg slli32(Reg a, int n) { return _mm256_slli_epi32(a, n); }
+  static Reg srai32(Reg a, int n) { return _mm256_srai_epi32(a, n); }
   static Reg cmpeq32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
   static Reg cmpeq16(Reg a, Reg b) { return _mm256_cmpeq_epi16(a, b); }
   // Unpacks, packs and shuffles work within each 128-bit lane.
@@ -62,6 +65,8 @@ struct V256 {
   static Reg unpackhi16(Reg a, Reg b) { return _mm256_unpackhi_epi16(a, b); }
   static Reg unpacklo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
   static Reg unpackhi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
+  static Reg unpacklo64(Reg a, Reg b) { return _mm256_unpacklo_epi64(a, b); }
+  static Reg unpackhi64(Reg a, Reg b) { return _mm256_unpackhi_epi64(a, b); }
   static Reg packus16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
   static Reg packs32(Reg a, Reg b) { return _mm256_packs_epi32(a, b); }
   static Reg shuffle8(Reg a, Reg m) { return _mm256_shuffle_epi8(a, m); }

@@ -41,10 +41,10 @@ constexpr Shuf shufShift(Shuf m, int by) {
 }
 // Four 3-byte pels into 32-bit pels with byte 3 zero.
 inline constexpr Shuf kS24To32 = {{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1}};
-// Four 32-bit pels into B0..B3, G0..G3, R0..R3, X0..X3.
-inline constexpr Shuf kSDeint = {{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}};
-// Four 3-byte pels into B0..B3, G0..G3, R0..R3.
-inline constexpr Shuf kS24Deint = {{0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1}};
+// Four 32-bit pels into the words G0B0..G3B3 and A0R0..A3R3.
+inline constexpr Shuf kSDeint = {{0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15}};
+// Four 3-byte pels into the words G0B0..G3B3 and R0..R3.
+inline constexpr Shuf kS24Deint = {{0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1}};
 // Eight 32-bit pels (registers a, b) into 24 bytes: a's pels into bytes
 // 0..11 and b's first four bytes into 12..15; b's other bytes into 0..7.
 inline constexpr Shuf kS32To24A = {{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1}};
@@ -58,7 +58,7 @@ struct K {
   static constexpr int kBlock = 8 * kLanes;  // pels per block
 
   // Where m is all ones keep d, else take r.
-  static R keep(R m, R d, R r) { return V::or_(V::and_(m, d), V::andnot(m, r)); }
+  static R keep(R m, R d, R r) { return V::select(m, d, r); }
 
   // The first pel of lane l of register g (0: first, 1: second) of a block.
   template <Layout L>
@@ -94,7 +94,7 @@ struct K {
     R z = V::zero();
     R k16, ik16;    // k and 256 - k in 16-bit lanes
     R key32, key16;  // the key in 32-bit and 16-bit lanes
-    R keyB, keyG, keyR;  // its bytes 0, 1, 2 in 16-bit lanes
+    R keyLo, keyHi;  // its low and high 16 bits in 16-bit lanes
     R rgb = V::set32(0x00FFFFFF);
     R alpha = V::set32(0xFF000000u);
     R m24a, m24b, deint24a, deint24b, deint, to24a, to24b, to24c;
@@ -103,9 +103,8 @@ struct K {
           ik16(V::set16(int16_t(256 - k))),
           key32(V::set32(key)),
           key16(V::set16(int16_t(key))),
-          keyB(V::set16(int16_t(key & 0xFF))),
-          keyG(V::set16(int16_t((key >> 8) & 0xFF))),
-          keyR(V::set16(int16_t((key >> 16) & 0xFF))) {
+          keyLo(V::set16(int16_t(key & 0xFFFF))),
+          keyHi(V::set16(int16_t(key >> 16))) {
       if constexpr (V::kShuffle) {
         m24a = mask24<L, 0, kS24To32>();
         m24b = mask24<L, 1, kS24To32>();
@@ -120,28 +119,43 @@ struct K {
   };
 
   // Channels of 8 pels a lane as 8-bit values in 16-bit lanes, with the
-  // key mask and, for 16-bit sources, the source words.
+  // key mask; for 3- and 4-byte sources also the words G << 8 | B and
+  // A << 8 | R (A 0 for 3-byte pels); for 16-bit sources the source words.
+  // (Members a kernel does not use are never computed.)
   struct Planar {
-    R b, g, r, a, key, word;
+    R b, g, r, a, gb, ra, key, word;
   };
 
-  // Four 32-bit pels a lane (registers a, b in the Lanes layout) into
-  // channels.
+  // The two registers of quads a, b (Lanes layout) into the words G << 8 | B
+  // and A << 8 | R, and these into channels. Where a key test needs them,
+  // the key is tested on the words.
+  static void fromQuads(R qa, R qb, Planar& p) {
+    p.gb = V::unpacklo64(qa, qb);
+    p.ra = V::unpackhi64(qa, qb);
+    const R m = V::set16(0xFF);
+    p.b = V::and_(p.gb, m);
+    p.g = V::srli16(p.gb, 8);
+    p.r = V::and_(p.ra, m);
+    p.a = V::srli16(p.ra, 8);
+  }
+  static void keyFromWords(Planar& p, const Ctx<Layout::Lanes>& c) {
+    p.key = V::and_(V::cmpeq16(p.gb, c.keyLo), V::cmpeq16(p.ra, c.keyHi));
+  }
+  // Four 32-bit pels a lane (registers a, b in the Lanes layout).
   static void deinterleave(R a, R b, const Ctx<Layout::Lanes>& c, Planar& p) {
     if constexpr (V::kShuffle) {
-      const R qa = V::shuffle8(a, c.deint), qb = V::shuffle8(b, c.deint);
-      const R lo = V::unpacklo32(qa, qb), hi = V::unpackhi32(qa, qb);
-      p.b = V::unpacklo8(lo, c.z);
-      p.g = V::unpackhi8(lo, c.z);
-      p.r = V::unpacklo8(hi, c.z);
-      p.a = V::unpackhi8(hi, c.z);
+      fromQuads(V::shuffle8(a, c.deint), V::shuffle8(b, c.deint), p);
     } else {
-      const R m = V::set32(0xFF);
-      p.b = V::packs32(V::and_(a, m), V::and_(b, m));
-      p.g = V::packs32(V::and_(V::srli32(a, 8), m), V::and_(V::srli32(b, 8), m));
-      p.r = V::packs32(V::and_(V::srli32(a, 16), m), V::and_(V::srli32(b, 16), m));
-      p.a = V::packs32(V::srli32(a, 24), V::srli32(b, 24));
+      // Words kept by the signed pack: the low ones sign-extended first.
+      p.gb = V::packs32(V::srai32(V::slli32(a, 16), 16), V::srai32(V::slli32(b, 16), 16));
+      p.ra = V::packs32(V::srai32(a, 16), V::srai32(b, 16));
+      const R m = V::set16(0xFF);
+      p.b = V::and_(p.gb, m);
+      p.g = V::srli16(p.gb, 8);
+      p.r = V::and_(p.ra, m);
+      p.a = V::srli16(p.ra, 8);
     }
+    keyFromWords(p, c);
   }
 
   // ---- sources ---------------------------------------------------------------
@@ -165,16 +179,12 @@ struct K {
     static R copy32(R r, const C& c) { return V::or_(r, c.alpha); }
     template <class C>
     static R key32(R r, const C& c) { return V::cmpeq32(r, c.key32); }
-    // Straight into channels, and the key test on them.
+    // Straight into channels.
     static Planar planar(const uint8_t* p, const Ctx<Layout::Lanes>& c) {
       Planar out;
-      const R qa = V::shuffle8(load24<Layout::Lanes, 0>(p), c.deint24a);
-      const R qb = V::shuffle8(load24<Layout::Lanes, 1>(p), c.deint24b);
-      const R lo = V::unpacklo32(qa, qb), hi = V::unpackhi32(qa, qb);
-      out.b = V::unpacklo8(lo, c.z);
-      out.g = V::unpackhi8(lo, c.z);
-      out.r = V::unpacklo8(hi, c.z);
-      out.key = V::and_(V::and_(V::cmpeq16(out.b, c.keyB), V::cmpeq16(out.g, c.keyG)), V::cmpeq16(out.r, c.keyR));
+      fromQuads(V::shuffle8(load24<Layout::Lanes, 0>(p), c.deint24a),
+                V::shuffle8(load24<Layout::Lanes, 1>(p), c.deint24b), out);
+      keyFromWords(out, c);
       return out;
     }
   };
@@ -198,7 +208,6 @@ struct K {
       Planar out;
       R a, b;
       raw<Layout::Lanes>(p, c, a, b);
-      out.key = V::packs32(key32(a, c), key32(b, c));
       deinterleave(a, b, c, out);
       return out;
     }
@@ -437,12 +446,11 @@ struct K {
     if constexpr (O == KOp::Copy) {
       const R ca = S::copy32(sa, c), cb = S::copy32(sb, c);
       if constexpr (Key) {
-        // Runs of key pels and of drawn pels are common: a block without
-        // key pels is stored without reading the target, one of key pels
-        // only is passed over.
+        // A block without key pels is stored without reading the target.
+        // (Sprites' key pels mostly share blocks with drawn pels, so a
+        // test for blocks of key pels only would mostly mispredict.)
         const R ka = S::key32(sa, c), kb = S::key32(sb, c);
         if (V::none(V::or_(ka, kb))) return D::store(d, c, ca, cb);
-        if (V::all(V::and_(ka, kb))) return;
         R da, db;
         D::load(d, c, da, db);
         D::store(d, c, keep(ka, da, ca), keep(kb, db, cb));
@@ -467,12 +475,23 @@ struct K {
   static R copy16(const Planar& s, const uint8_t* d) {
     if constexpr (S::sameWord == W) {
       return s.word;  // the table entry, or the source word as it stands
+    } else if constexpr (S::bytes >= 3) {
+      // From the words G << 8 | B and A << 8 | R.
+      const R b = V::and_(V::srli16(s.gb, 3), V::set16(0x1F));
+      if constexpr (W == dw565)
+        return V::or_(V::or_(V::and_(V::slli16(s.ra, 8), V::set16(int16_t(0xF800))),
+                             V::and_(V::srli16(s.gb, 5), V::set16(0x07E0))),
+                      b);
+      const R f = V::or_(V::or_(V::and_(V::slli16(s.ra, 7), V::set16(0x7C00)),
+                                V::and_(V::srli16(s.gb, 6), V::set16(0x03E0))),
+                         b);
+      if constexpr (W == dw555) return V::or_(f, V::and_(V::load(d), V::set16(int16_t(0x8000))));
+      else if constexpr (S::bytes == 4) return V::or_(f, V::and_(s.ra, V::set16(int16_t(0x8000))));
+      else return V::or_(f, V::set16(int16_t(0x8000)));
     } else if constexpr (W == dw565) {
       return pack16<true>(s.b, s.g, s.r);
     } else if constexpr (W == dw555) {
       return V::or_(pack16<false>(s.b, s.g, s.r), V::and_(V::load(d), V::set16(int16_t(0x8000))));
-    } else if constexpr (std::is_same_v<S, S32>) {
-      return V::or_(pack16<false>(s.b, s.g, s.r), V::and_(V::slli16(s.a, 8), V::set16(int16_t(0x8000))));
     } else {
       return V::or_(pack16<false>(s.b, s.g, s.r), V::set16(int16_t(0x8000)));
     }
@@ -482,9 +501,7 @@ struct K {
   [[gnu::always_inline]] static void block16(uint8_t* d, const Planar& s, const Ctx<Layout::Lanes>& c) {
     if constexpr (O == KOp::Copy) {
       if constexpr (Key) {
-        // As onto 32-bit targets: blocks of key pels only are passed over,
-        // blocks without key pels stored without reading the target.
-        if (V::all(s.key)) return;
+        // As onto 32-bit targets.
         const R r = copy16<S, W>(s, d);
         if (V::none(s.key)) return V::store(d, r);
         V::store(d, keep(s.key, V::load(d), r));

@@ -49,6 +49,8 @@ struct V128 {
   static Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }
   static Reg or_(Reg a, Reg b) { return _mm_or_si128(a, b); }
   static Reg andnot(Reg m, Reg a) { return _mm_andnot_si128(m, a); }
+  // Where m is all ones a, else b.
+  static Reg select(Reg m, Reg a, Reg b) { return or_(and_(m, a), andnot(m, b)); }
   static Reg addsU8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
   static Reg subsU8(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
   static Reg subsU16(Reg a, Reg b) { return _mm_subs_epu16(a, b); }
@@ -61,6 +63,7 @@ struct V128 {
   static Reg slli16(Reg a, int n) { return _mm_slli_epi16(a, n); }
   static Reg srli32(Reg a, int n) { return _mm_srli_epi32(a, n); }
   static Reg slli32(Reg a, int n) { return _mm_slli_epi32(a, n); }
+  static Reg srai32(Reg a, int n) { return _mm_srai_epi32(a, n); }
   static Reg cmpeq32(Reg a, Reg b) { return _mm_cmpeq_epi32(a, b); }
   static Reg cmpeq16(Reg a, Reg b) { return _mm_cmpeq_epi16(a, b); }
   static Reg unpacklo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
@@ -69,6 +72,8 @@ struct V128 {
   static Reg unpackhi16(Reg a, Reg b) { return _mm_unpackhi_epi16(a, b); }
   static Reg unpacklo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
   static Reg unpackhi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
+  static Reg unpacklo64(Reg a, Reg b) { return _mm_unpacklo_epi64(a, b); }
+  static Reg unpackhi64(Reg a, Reg b) { return _mm_unpackhi_epi64(a, b); }
   static Reg packus16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
   static Reg packs32(Reg a, Reg b) { return _mm_packs_epi32(a, b); }
   static Reg shuffle8(Reg a, Reg m)
