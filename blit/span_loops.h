@@ -165,6 +165,31 @@ constexpr bool rowIsMemcpy() {
            (S::kind == SrcKind::K565 && D::word == dw565) || (S::kind == SrcKind::K8 && D::word == dw8);
 }
 
+// ---- plain copies ------------------------------------------------------------
+// Rows of n bytes; rows that follow each other without a gap on both sides
+// as one block. Short rows are copied inline in 16-byte pieces (the last
+// one ending at the row's end), longer ones and rows that overlap by
+// memmove.
+inline void copyRows(uint8_t* d, ptrdiff_t dPitch, const uint8_t* s, ptrdiff_t sPitch, size_t n, int h) {
+  if (dPitch == ptrdiff_t(n) && sPitch == ptrdiff_t(n)) {
+    std::memmove(d, s, n * size_t(h));
+    return;
+  }
+  for (int r = 0; r < h; ++r, d += dPitch, s += sPitch) {
+    if (n < 16 || n > 512 || (d < s + n && s < d + n)) {
+      std::memmove(d, s, n);
+      continue;
+    }
+    uint8_t piece[16];
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      std::memcpy(piece, s + i, 16);
+      std::memcpy(d + i, piece, 16);
+    }
+    std::memcpy(piece, s + n - 16, 16);
+    std::memcpy(d + n - 16, piece, 16);
+  }
+}
+
 // ---- the plain walk ----------------------------------------------------------
 // Slot: the vector kernel that does a prefix of every row first, or -1.
 template <class S, class D, class Op, Fac F, bool Key, bool Z, int Slot = -1>
@@ -172,10 +197,7 @@ void spanPlain(const SpanArgs& a) {
   if (a.w <= 0 || a.h <= 0) return;
   const int w = a.w;
   if constexpr (!Z && rowIsMemcpy<S, D, Op>() && !Key) {
-    const uint8_t* srow = a.src;
-    uint8_t* drow = a.dst;
-    for (int r = 0; r < a.h; ++r, srow += a.srcPitch, drow += a.dstPitch)
-      std::memmove(drow, srow, size_t(w) * D::step);
+    copyRows(a.dst, a.dstPitch, a.src, a.srcPitch, size_t(w) * D::step, a.h);
     return;
   }
   int x0 = 0;
