@@ -60,6 +60,19 @@ struct K {
   // Where m is all ones keep d, else take r.
   static R keep(R m, R d, R r) { return V::select(m, d, r); }
 
+  // N bytes in whole registers where they fit (so that a block reading
+  // them back reads what one store wrote), the rest in smaller pieces.
+  template <int N>
+  [[gnu::always_inline]] static void copyBytes(uint8_t* d, const uint8_t* s) {
+    int i = 0;
+    for (; i + V::kBytes <= N; i += V::kBytes) V::store(d + i, V::load(s + i));
+    if constexpr (N % V::kBytes >= 16) {
+      V::Half::store(d + i, V::Half::load(s + i));
+      i += 16;
+    }
+    if constexpr (N % 16 != 0) std::memcpy(d + i, s + i, N % 16);
+  }
+
   // The first pel of lane l of register g (0: first, 1: second) of a block.
   template <Layout L>
   static constexpr int quadStart(int g, int l) {
@@ -98,7 +111,7 @@ struct K {
     R rgb = V::set32(0x00FFFFFF);
     R alpha = V::set32(0xFF000000u);
     R m24a, m24b, deint24a, deint24b, deint, to24a, to24b, to24c;
-    Ctx(int k, uint32_t key)
+    [[gnu::always_inline]] Ctx(int k, uint32_t key)
         : k16(V::set16(int16_t(k))),
           ik16(V::set16(int16_t(256 - k))),
           key32(V::set32(key)),
@@ -541,11 +554,12 @@ template <class V> struct DstFor<V, dw24> { using type = typename K<V>::D24; };
 
 // The kernel of a combination over a whole rectangle. Rows of a block or
 // more are done whole: the blocks that fit, and for the pels left the
-// block that ends at the row's end, worked on a copy of its target pels
-// taken before the other blocks write, and stored after them (the pels it
-// shares with the last of them get the same values twice). Narrower rows
-// of 8 pels or more go to the 128-bit kernel; rows below 8 pels are left
-// to the scalar loop. Returns the pels done in each row.
+// block (of 8 pels where that covers them) that ends at the row's end,
+// worked on a copy of its target pels taken before the other blocks write,
+// and stored after them (the pels it shares with the last of them get the
+// same values twice). Narrower rows of 8 pels or more go to the 128-bit
+// kernel; rows below 8 pels are left to the scalar loop. Returns the pels
+// done in each row.
 template <class V, SrcWord SW, DstWord DW, KOp O, bool Key>
 int rectKernel(const SpanArgs& a) {
   using KV = K<V>;
@@ -558,23 +572,36 @@ int rectKernel(const SpanArgs& a) {
   } else {
     if (w < block) return 0;
   }
-  const int nb = w / block;
-  const bool rest = w % block != 0;
+  // The pels left after the whole blocks are done by a block of the
+  // 128-bit kernel where 8 pels cover them.
+  using H = typename V::Half;
+  using HS = typename SrcFor<H, SW, DW>::type;
+  using HD = typename DstFor<H, DW>::type;
+  constexpr int half = K<H>::kBlock;
+  const int nb = w / block, rest = w % block;
+  const int tailPels = rest == 0 ? 0 : rest <= half ? half : block;
   const typename KV::template Ctx<D::layout> c(a.k, a.key);
-  const size_t last = size_t(w - block);
+  const typename K<H>::template Ctx<D::layout> ch(a.k, a.key);
+  const size_t last = size_t(w - tailPels);
   uint8_t* drow = a.dst;
   const uint8_t* srow = a.src;
   for (int r = 0; r < a.h; ++r, drow += a.dstPitch, srow += a.srcPitch) {
     alignas(32) uint8_t tail[block * D::bytes];
-    if (rest) {
-      std::memcpy(tail, drow + last * D::bytes, sizeof tail);
-      KV::template block<S, D, O, Key>(tail, srow + last * S::bytes, c, a.table);
+    uint8_t* const dt = drow + last * D::bytes;
+    const uint8_t* const st = srow + last * S::bytes;
+    if (tailPels == half) {
+      KV::template copyBytes<half * D::bytes>(tail, dt);
+      K<H>::template block<HS, HD, O, Key>(tail, st, ch, a.table);
+    } else if (tailPels == block) {
+      KV::template copyBytes<block * D::bytes>(tail, dt);
+      KV::template block<S, D, O, Key>(tail, st, c, a.table);
     }
     uint8_t* d = drow;
     const uint8_t* s = srow;
     for (int i = 0; i < nb; ++i, d += block * D::bytes, s += block * S::bytes)
       KV::template block<S, D, O, Key>(d, s, c, a.table);
-    if (rest) std::memcpy(drow + last * D::bytes, tail, sizeof tail);
+    if (tailPels == half) KV::template copyBytes<half * D::bytes>(dt, tail);
+    else if (tailPels == block) KV::template copyBytes<block * D::bytes>(dt, tail);
   }
   return w;
 }
