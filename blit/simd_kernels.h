@@ -33,33 +33,33 @@ struct K : Forms<V> {
   // One operator on 8-bit values (or 5- and 6-bit fields for the blends
   // onto 16-bit targets) in 16-bit lanes. Clamp: bring the result to
   // 0..255 (else the saturating pack does).
-  template <KOp O, bool Clamp>
+  template <Md O, bool Clamp>
   static R chan(R d, R s, const R& k16, const R& ik16) {
     const R c255 = V::set16(255);
     R v;
-    if constexpr (O == KOp::Blend) {
+    if constexpr (O == Md::Blend) {
       return V::add16(V::srli16(V::mullo16(d, ik16), 8), V::srli16(V::mullo16(s, k16), 8));
-    } else if constexpr (O == KOp::BlendJoint) {
+    } else if constexpr (O == Md::BlendJoint) {
       return V::srli16(V::add16(V::mullo16(s, k16), V::mullo16(d, ik16)), 8);
-    } else if constexpr (O == KOp::BlendPremul) {
+    } else if constexpr (O == Md::BlendPremul) {
       v = V::add16(V::srli16(V::mullo16(d, ik16), 8), s);
-    } else if constexpr (O == KOp::Modulate) {
+    } else if constexpr (O == Md::Modulate) {
       return V::srli16(V::mullo16(d, s), 8);
-    } else if constexpr (O == KOp::Modulate2x) {
+    } else if constexpr (O == Md::Modulate2x) {
       v = V::srli16(V::mullo16(d, s), 7);
-    } else if constexpr (O == KOp::Modulate4x) {
+    } else if constexpr (O == Md::Modulate4x) {
       v = V::srli16(V::mullo16(d, s), 6);
-    } else if constexpr (O == KOp::Add) {
+    } else if constexpr (O == Md::Add) {
       v = V::add16(d, s);
-    } else if constexpr (O == KOp::AddSigned) {
+    } else if constexpr (O == Md::AddSigned) {
       v = V::sub16(V::add16(d, s), V::set16(128));
       if constexpr (Clamp) v = V::max16(v, V::zero());
-    } else if constexpr (O == KOp::AddSigned2x) {
+    } else if constexpr (O == Md::AddSigned2x) {
       v = V::sub16(V::slli16(V::add16(d, s), 1), V::set16(256));
       if constexpr (Clamp) v = V::max16(v, V::zero());
-    } else if constexpr (O == KOp::Subtract) {
+    } else if constexpr (O == Md::Subtract) {
       return V::subsU16(d, s);
-    } else if constexpr (O == KOp::AddSmooth) {
+    } else if constexpr (O == Md::AddSmooth) {
       return V::add16(d, V::srli16(V::mullo16(V::sub16(V::set16(256), d), s), 8));
     }
     if constexpr (Clamp) v = V::min16(v, c255);
@@ -67,10 +67,10 @@ struct K : Forms<V> {
   }
 
   // The operator on 32-bit pels: bytes 0..2 combined, byte 3 of d kept.
-  template <KOp O, Layout L>
+  template <Md O, Layout L>
   static R op32(R d, R s, const Ctx<L>& c) {
-    if constexpr (O == KOp::Add) return V::addsU8(d, V::and_(s, c.rgb));
-    if constexpr (O == KOp::Subtract) return V::subsU8(d, V::and_(s, c.rgb));
+    if constexpr (O == Md::Add) return V::addsU8(d, V::and_(s, c.rgb));
+    if constexpr (O == Md::Subtract) return V::subsU8(d, V::and_(s, c.rgb));
     const R lo = chan<O, false>(V::unpacklo8(d, c.z), V::unpacklo8(s, c.z), c.k16, c.ik16);
     const R hi = chan<O, false>(V::unpackhi8(d, c.z), V::unpackhi8(s, c.z), c.k16, c.ik16);
     return V::or_(V::and_(V::packus16(lo, hi), c.rgb), V::andnot(c.rgb, d));
@@ -110,12 +110,12 @@ struct K : Forms<V> {
   // Same: the source words are in the target's form. The blends work on
   // the fields; so do add and subtract from a source of the target's form,
   // which give on fields what they give on the widened channels.
-  template <KOp O, DstWord W, bool Same>
+  template <Md O, DstWord W, bool Same>
   static R op16(R w, const Planar& s, const Ctx<Layout::Lanes>& c) {
     constexpr bool g6 = W == dw565;
     const R top = g6 ? V::zero() : V::and_(w, V::set16(int16_t(0x8000)));
     R db, dg, dr, b, g, r;
-    if constexpr (O == KOp::Blend || O == KOp::BlendJoint || (Same && (O == KOp::Add || O == KOp::Subtract))) {
+    if constexpr (O == Md::Blend || O == Md::BlendJoint || (Same && (O == Md::Add || O == Md::Subtract))) {
       fields<g6>(w, db, dg, dr);
       R sb, sg, sr;
       if constexpr (Same) {
@@ -126,12 +126,12 @@ struct K : Forms<V> {
         sg = V::srli16(s.g, g6 ? 2 : 3);
         sr = V::srli16(s.r, 3);
       }
-      if constexpr (O == KOp::Add) {
+      if constexpr (O == Md::Add) {
         const R m31 = V::set16(31);
         b = V::min16(V::add16(db, sb), m31);
         g = V::min16(V::add16(dg, sg), g6 ? V::set16(63) : m31);
         r = V::min16(V::add16(dr, sr), m31);
-      } else if constexpr (O == KOp::Subtract) {
+      } else if constexpr (O == Md::Subtract) {
         b = V::subsU16(db, sb);
         g = V::subsU16(dg, sg);
         r = V::subsU16(dr, sr);
@@ -153,11 +153,11 @@ struct K : Forms<V> {
 
   // ---- blocks ------------------------------------------------------------------
   // Onto 32-bit and 24-bit targets.
-  template <class S, class D, KOp O, bool Key>
+  template <class S, class D, Md O, bool Key>
   [[gnu::always_inline]] static void block32(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c) {
     R sa, sb;
     S::raw(s, c, sa, sb);
-    if constexpr (O == KOp::Copy) {
+    if constexpr (O == Md::Copy) {
       const R ca = S::copy32(sa, c), cb = S::copy32(sb, c);
       if constexpr (Key) {
         // A block without key pels is stored without reading the target.
@@ -211,9 +211,9 @@ struct K : Forms<V> {
     }
   }
   // Onto 16-bit targets.
-  template <class S, DstWord W, KOp O, bool Key>
+  template <class S, DstWord W, Md O, bool Key>
   [[gnu::always_inline]] static void block16(uint8_t* d, const Planar& s, const Ctx<Layout::Lanes>& c) {
-    if constexpr (O == KOp::Copy) {
+    if constexpr (O == Md::Copy) {
       if constexpr (Key) {
         // As onto 32-bit targets.
         const R r = copy16<S, W>(s, d);
@@ -230,7 +230,7 @@ struct K : Forms<V> {
     }
   }
 
-  template <class S, class D, KOp O, bool Key>
+  template <class S, class D, Md O, bool Key>
   [[gnu::always_inline]] static void block(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c, const uint8_t* table) {
     if constexpr (D::bytes >= 3) block32<S, D, O, Key>(d, s, c);
     else if constexpr (S::bytes == 1) block16<S, D::word, O, Key>(d, S::planar(s, c, table), c);
@@ -246,7 +246,7 @@ struct K : Forms<V> {
 // same values twice). Narrower rows of 8 pels or more go to the 128-bit
 // kernel; rows below 8 pels are left to the scalar loop. Returns the pels
 // done in each row.
-template <class V, SrcWord SW, DstWord DW, KOp O, bool Key>
+template <class V, SrcWord SW, DstWord DW, Md O, bool Key>
 int rectKernel(const SpanArgs& a) {
   using KV = K<V>;
   using S = typename SrcFor<V, SW, DW>::type;

@@ -18,28 +18,10 @@ namespace blit {
 
 using RowFn = int (*)(const SpanArgs& a);
 
-// The operation of a kernel: a copy, or one of the per-pixel operators.
-enum class KOp : uint8_t {
-  Copy,
-  Blend,
-  BlendJoint,
-  BlendPremul,
-  Modulate,
-  Modulate2x,
-  Modulate4x,
-  Add,
-  AddSigned,
-  AddSigned2x,
-  Subtract,
-  AddSmooth,
-};
-constexpr KOp kopOf(Md m) { return KOp(int(m) + 1); }
-constexpr Md mdOf(KOp op) { return Md(int(op) - 1); }
-
 struct RowSlot {
   SrcWord s;
   DstWord d;
-  KOp op;
+  Md op;  // Md::Copy or an operator
   bool key;
 };
 
@@ -58,17 +40,17 @@ constexpr bool rowPair(SrcWord s, DstWord d) {
 
 // The operation of a plain cell without depth and without map, or false
 // when the cell is not one (scaled, depth, map cells).
-constexpr bool plainCellOp(SrcWord s, DstWord d, int cell, KOp& op, bool& key) {
+constexpr bool plainCellOp(SrcWord s, DstWord d, int cell, Md& op, bool& key) {
   const CellInfo ci = cellInfo(cell);
   if (ci.scaled || ci.z || ci.op == CellOp::BlendMap) return false;
   key = ci.key;
-  op = ci.op == CellOp::Copy ? KOp::Copy : kopOf(cellMode(s, d, cell));
+  op = ci.op == CellOp::Copy ? Md::Copy : cellMode(s, d, cell);
   return true;
 }
 
 // Plain copies between the same forms are row copies, with no kernel.
-constexpr bool rowIsCopy(SrcWord s, DstWord d, KOp op, bool key) {
-  return op == KOp::Copy && !key &&
+constexpr bool rowIsCopy(SrcWord s, DstWord d, Md op, bool key) {
+  return op == Md::Copy && !key &&
          ((s == sw24 && d == dw24) || (s == sw32 && d == dw32) || (s == sw565 && d == dw565) ||
           (s == sw8 && d == dw8));
 }
@@ -79,7 +61,7 @@ constexpr void forEachRowSlot(F f) {
     for (int d = 0; d < dwCount; ++d) {
       if (!rowPair(SrcWord(s), DstWord(d))) continue;
       for (int c = 0; c < kCellCount; ++c) {
-        KOp op{};
+        Md op{};
         bool key = false;
         if (!plainCellOp(SrcWord(s), DstWord(d), c, op, key)) continue;
         if (rowIsCopy(SrcWord(s), DstWord(d), op, key)) continue;
@@ -103,7 +85,7 @@ inline constexpr std::array<RowSlot, kRowSlotCount> kRowSlots = [] {
 }();
 
 // The slot of a combination, or -1 when it has no kernel.
-constexpr int rowSlot(SrcWord s, DstWord d, KOp op, bool key) {
+constexpr int rowSlot(SrcWord s, DstWord d, Md op, bool key) {
   for (int i = 0; i < kRowSlotCount; ++i)
     if (kRowSlots[i].s == s && kRowSlots[i].d == d && kRowSlots[i].op == op && kRowSlots[i].key == key) return i;
   return -1;

@@ -315,7 +315,7 @@ void drawSpanCell(const SpanArgs& a) {
   using D = typename DstOf<DW>::type;
   constexpr CellInfo ci = cellInfo(C);
   constexpr int slot = [] {
-    KOp op{};
+    Md op{};
     bool key = false;
     return plainCellOp(SW, DW, C, op, key) ? rowSlot(SW, DW, op, key) : -1;
   }();

@@ -15,6 +15,7 @@
 #include "blit/simd_rows.h"
 #include "blit/span.h"
 #include "blit_reference.h"
+#include "simd_level.h"
 #include "gfx/image_fixtures.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool hasKernel(int src, int dst, int mode, bool key) {
   const blit::SpanEntry* e =
       blit::drawSpanSelect(pal ? pel_FMT_P8 : src, pal, dst, false, 0, mode, key, false);
   if (!e) return false;
-  blit::KOp op{};
+  blit::Md op{};
   bool k = false;
   return blit::plainCellOp(e->src, e->dst, e->cell, op, k) && blit::rowSlot(e->src, e->dst, op, k) >= 0;
 }
@@ -70,13 +71,7 @@ std::string firstDifference(const std::vector<uint8_t> (&out)[kLevels]) {
 }
 
 class SimdRows : public ::testing::Test {
- protected:
-  void SetUp() override {
-    blitInstall();
-    level_ = blit::simdLevel();
-  }
-  void TearDown() override { blit::simdSetLevel(level_); }
-  int level_ = 0;
+  SimdLevelKept level_;
 };
 
 TEST_F(SimdRows, EqualTheScalarLoops) {

@@ -13,6 +13,7 @@
 #include "blit/blit.h"
 #include "blit/span.h"
 #include "blit_reference.h"
+#include "simd_level.h"
 #include "gfx/image_fixtures.h"
 
 namespace {
@@ -253,13 +254,7 @@ bool wordOfSource(blit::SrcWord w, int sk) {
 
 // (vector level, source kind).
 class BlitSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
- protected:
-  void SetUp() override {
-    blitInstall();
-    level_ = blit::simdLevel();
-  }
-  void TearDown() override { blit::simdSetLevel(level_); }
-  int level_ = 0;
+  SimdLevelKept level_;
 };
 
 TEST_P(BlitSweep, EveryCellMatchesTheModel) {
