@@ -54,19 +54,6 @@ struct Forms {
   // Where m is all ones keep d, else take r.
   static R keep(R m, R d, R r) { return V::select(m, d, r); }
 
-  // N bytes in whole registers where they fit (so that a block reading
-  // them back reads what one store wrote), the rest in smaller pieces.
-  template <int N>
-  [[gnu::always_inline]] static void copyBytes(uint8_t* d, const uint8_t* s) {
-    int i = 0;
-    for (; i + V::kBytes <= N; i += V::kBytes) V::store(d + i, V::load(s + i));
-    if constexpr (N % V::kBytes >= 16) {
-      V::Half::store(d + i, V::Half::load(s + i));
-      i += 16;
-    }
-    if constexpr (N % 16 != 0) std::memcpy(d + i, s + i, N % 16);
-  }
-
   // The first pel of lane l of register g (0: first, 1: second) of a block.
   template <Layout L>
   static constexpr int quadStart(int g, int l) {

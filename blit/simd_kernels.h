@@ -152,37 +152,6 @@ struct K : Forms<V> {
   }
 
   // ---- blocks ------------------------------------------------------------------
-  // Onto 32-bit and 24-bit targets.
-  template <class S, class D, Md O, bool Key>
-  [[gnu::always_inline]] static void block32(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c) {
-    R sa, sb;
-    S::raw(s, c, sa, sb);
-    if constexpr (O == Md::Copy) {
-      const R ca = S::copy32(sa, c), cb = S::copy32(sb, c);
-      if constexpr (Key) {
-        // A block without key pels is stored without reading the target.
-        // (Sprites' key pels mostly share blocks with drawn pels, so a
-        // test for blocks of key pels only would mostly mispredict.)
-        const R ka = S::key32(sa, c), kb = S::key32(sb, c);
-        if (V::none(V::or_(ka, kb))) return D::store(d, c, ca, cb);
-        R da, db;
-        D::load(d, c, da, db);
-        D::store(d, c, keep(ka, da, ca), keep(kb, db, cb));
-      } else {
-        D::store(d, c, ca, cb);
-      }
-    } else {
-      R da, db;
-      D::load(d, c, da, db);
-      R ra = op32<O>(da, S::chans(sa, c), c), rb = op32<O>(db, S::chans(sb, c), c);
-      if constexpr (Key) {
-        ra = keep(S::key32(sa, c), da, ra);
-        rb = keep(S::key32(sb, c), db, rb);
-      }
-      D::store(d, c, ra, rb);
-    }
-  }
-
   // The pel a copy writes onto a 16-bit target, from the source channels
   // (w the target words, read only where bit 15 is kept).
   template <class S, DstWord W>
@@ -210,40 +179,82 @@ struct K : Forms<V> {
       return V::or_(pack16<false>(s.b, s.g, s.r), V::set16(int16_t(0x8000)));
     }
   }
-  // Onto 16-bit targets.
-  template <class S, DstWord W, Md O, bool Key>
-  [[gnu::always_inline]] static void block16(uint8_t* d, const Planar& s, const Ctx<Layout::Lanes>& c) {
-    if constexpr (O == Md::Copy) {
-      if constexpr (Key) {
-        // As onto 32-bit targets.
-        const R r = copy16<S, W>(s, d);
-        if (V::none(s.key)) return V::store(d, r);
-        V::store(d, keep(s.key, V::load(d), r));
-      } else {
-        V::store(d, copy16<S, W>(s, d));
-      }
-    } else {
-      const R w = V::load(d);
-      R r = op16<O, W, S::sameWord == W>(w, s, c);
-      if constexpr (Key) r = keep(s.key, w, r);
-      V::store(d, r);
-    }
+  // The pels a block writes: for 32-bit and 24-bit targets two registers
+  // of 32-bit pels, for 16-bit targets one of words (a).
+  struct Out {
+    R a, b;
+  };
+
+  template <class S>
+  [[gnu::always_inline]] static Planar planarOf(const uint8_t* s, const Ctx<Layout::Lanes>& c, const uint8_t* table) {
+    if constexpr (S::bytes == 1) return S::planar(s, c, table);
+    else return S::planar(s, c);
   }
 
+  // The pels of a block from the target pels d as they are now.
   template <class S, class D, Md O, bool Key>
-  [[gnu::always_inline]] static void block(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c, const uint8_t* table) {
-    if constexpr (D::bytes >= 3) block32<S, D, O, Key>(d, s, c);
-    else if constexpr (S::bytes == 1) block16<S, D::word, O, Key>(d, S::planar(s, c, table), c);
-    else block16<S, D::word, O, Key>(d, S::planar(s, c), c);
+  [[gnu::always_inline]] static Out value(const uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c,
+                                          const uint8_t* table) {
+    Out o;
+    if constexpr (D::bytes >= 3) {
+      R sa, sb, da, db;
+      S::raw(s, c, sa, sb);
+      D::load(d, c, da, db);
+      if constexpr (O == Md::Copy) {
+        o.a = S::copy32(sa, c);
+        o.b = S::copy32(sb, c);
+      } else {
+        o.a = op32<O>(da, S::chans(sa, c), c);
+        o.b = op32<O>(db, S::chans(sb, c), c);
+      }
+      if constexpr (Key) {
+        o.a = keep(S::key32(sa, c), da, o.a);
+        o.b = keep(S::key32(sb, c), db, o.b);
+      }
+    } else {
+      const Planar p = planarOf<S>(s, c, table);
+      const R w = V::load(d);
+      if constexpr (O == Md::Copy) o.a = copy16<S, D::word>(p, d);
+      else o.a = op16<O, D::word, S::sameWord == D::word>(w, p, c);
+      if constexpr (Key) o.a = keep(p.key, w, o.a);
+    }
+    return o;
+  }
+
+  template <class D>
+  [[gnu::always_inline]] static void put(uint8_t* d, const Ctx<D::layout>& c, const Out& o) {
+    if constexpr (D::bytes >= 3) D::store(d, c, o.a, o.b);
+    else V::store(d, o.a);
+  }
+
+  // One block in place. A keyed copy stores a block without key pels
+  // without reading the target. (Sprites' key pels mostly share blocks
+  // with drawn pels, so a test for blocks of key pels only would mostly
+  // mispredict.)
+  template <class S, class D, Md O, bool Key>
+  [[gnu::always_inline]] static void block(uint8_t* d, const uint8_t* s, const Ctx<D::layout>& c,
+                                           const uint8_t* table) {
+    if constexpr (O == Md::Copy && Key) {
+      if constexpr (D::bytes >= 3) {
+        R sa, sb;
+        S::raw(s, c, sa, sb);
+        if (V::none(V::or_(S::key32(sa, c), S::key32(sb, c))))
+          return D::store(d, c, S::copy32(sa, c), S::copy32(sb, c));
+      } else {
+        const Planar p = planarOf<S>(s, c, table);
+        if (V::none(p.key)) return V::store(d, copy16<S, D::word>(p, d));
+      }
+    }
+    put<D>(d, c, value<S, D, O, Key>(d, s, c, table));
   }
 };
 
 // The kernel of a combination over a whole rectangle. Rows of a block or
 // more are done whole: the blocks that fit, and for the pels left the
 // block (of 8 pels where that covers them) that ends at the row's end,
-// worked on a copy of its target pels taken before the other blocks write,
-// and stored after them (the pels it shares with the last of them get the
-// same values twice). Narrower rows of 8 pels or more go to the 128-bit
+// worked out from the target pels before the other blocks write and stored
+// after them (the pels it shares with the last of them get the same values
+// twice). Narrower rows of 8 pels or more go to the 128-bit
 // kernel; rows below 8 pels are left to the scalar loop. Returns the pels
 // done in each row.
 template <class V, SrcWord SW, DstWord DW, Md O, bool Key>
@@ -272,22 +283,18 @@ int rectKernel(const SpanArgs& a) {
   uint8_t* drow = a.dst;
   const uint8_t* srow = a.src;
   for (int r = 0; r < a.h; ++r, drow += a.dstPitch, srow += a.srcPitch) {
-    alignas(32) uint8_t tail[block * D::bytes];
     uint8_t* const dt = drow + last * D::bytes;
     const uint8_t* const st = srow + last * S::bytes;
-    if (tailPels == half) {
-      KV::template copyBytes<half * D::bytes>(tail, dt);
-      K<H>::template block<HS, HD, O, Key>(tail, st, ch, a.table);
-    } else if (tailPels == block) {
-      KV::template copyBytes<block * D::bytes>(tail, dt);
-      KV::template block<S, D, O, Key>(tail, st, c, a.table);
-    }
+    typename K<H>::Out halfTail;
+    typename KV::Out wholeTail;
+    if (tailPels == half) halfTail = K<H>::template value<HS, HD, O, Key>(dt, st, ch, a.table);
+    else if (tailPels == block) wholeTail = KV::template value<S, D, O, Key>(dt, st, c, a.table);
     uint8_t* d = drow;
     const uint8_t* s = srow;
     for (int i = 0; i < nb; ++i, d += block * D::bytes, s += block * S::bytes)
       KV::template block<S, D, O, Key>(d, s, c, a.table);
-    if (tailPels == half) KV::template copyBytes<half * D::bytes>(dt, tail);
-    else if (tailPels == block) KV::template copyBytes<block * D::bytes>(dt, tail);
+    if (tailPels == half) K<H>::template put<HD>(dt, ch, halfTail);
+    else if (tailPels == block) KV::template put<D>(dt, c, wholeTail);
   }
   return w;
 }
