@@ -48,12 +48,6 @@ constexpr bool plainCellOp(SrcWord s, DstWord d, int cell, Md& op, bool& key) {
   return true;
 }
 
-// Plain copies between the same forms are row copies, with no kernel.
-constexpr bool rowIsCopy(SrcWord s, DstWord d, Md op, bool key) {
-  return op == Md::Copy && !key &&
-         ((s == sw24 && d == dw24) || (s == sw32 && d == dw32) || (s == sw565 && d == dw565) ||
-          (s == sw8 && d == dw8));
-}
 
 template <class F>
 constexpr void forEachRowSlot(F f) {
@@ -64,7 +58,7 @@ constexpr void forEachRowSlot(F f) {
         Md op{};
         bool key = false;
         if (!plainCellOp(SrcWord(s), DstWord(d), c, op, key)) continue;
-        if (rowIsCopy(SrcWord(s), DstWord(d), op, key)) continue;
+        if (op == Md::Copy && !key && copiesRows(SrcWord(s), DstWord(d))) continue;  // row copies
         f(RowSlot{SrcWord(s), DstWord(d), op, key});
       }
     }

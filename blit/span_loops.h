@@ -20,6 +20,7 @@ enum class SrcKind { K24, K32, K565, K555, K1555, KPal, K8 };
 // palettised sources); isKey(): the key test in the source's compare form.
 struct Src24 {
   static constexpr SrcKind kind = SrcKind::K24;
+  static constexpr SrcWord word = sw24;
   static constexpr int step = 3;
   using Form = FRgb;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 3; }
@@ -27,6 +28,7 @@ struct Src24 {
 };
 struct Src32 {
   static constexpr SrcKind kind = SrcKind::K32;
+  static constexpr SrcWord word = sw32;
   static constexpr int step = 4;
   using Form = FRgb;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 4; }
@@ -35,6 +37,7 @@ struct Src32 {
 template <SrcKind K, class F, unsigned KeyMask>
 struct Src16 {
   static constexpr SrcKind kind = K;
+  static constexpr SrcWord word = K == SrcKind::K565 ? sw565 : K == SrcKind::K555 ? sw555 : sw1555;
   static constexpr int step = 2;
   using Form = F;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 2; }
@@ -48,6 +51,7 @@ using Src1555 = Src16<SrcKind::K1555, F555, 0xFFFF>;
 template <int Bytes, class F, uint32_t KeyMask>
 struct SrcPal {
   static constexpr SrcKind kind = SrcKind::KPal;
+  static constexpr SrcWord word = swP8;
   static constexpr int step = 1;
   using Form = F;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t* table) {
@@ -61,6 +65,7 @@ struct SrcPal {
 };
 struct Src8 {
   static constexpr SrcKind kind = SrcKind::K8;
+  static constexpr SrcWord word = sw8;
   static constexpr int step = 1;
   using Form = FRgb;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + x; }
@@ -159,10 +164,7 @@ enum class Fac { None, K, Map };
 // Same-format copies that are plain row copies.
 template <class S, class D, class Op>
 constexpr bool rowIsMemcpy() {
-  if constexpr (!std::is_same_v<Op, OpCopy<S, D>>) return false;
-  else
-    return (S::kind == SrcKind::K24 && D::word == dw24) || (S::kind == SrcKind::K32 && D::word == dw32) ||
-           (S::kind == SrcKind::K565 && D::word == dw565) || (S::kind == SrcKind::K8 && D::word == dw8);
+  return std::is_same_v<Op, OpCopy<S, D>> && copiesRows(S::word, D::word);
 }
 
 // ---- plain copies ------------------------------------------------------------

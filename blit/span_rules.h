@@ -56,6 +56,12 @@ constexpr Md cellMode(SrcWord s, DstWord d, int cell) {
   return m == Md::Modulate2x && modulate2xPlain(s, d) ? Md::Modulate : m;
 }
 
+// Plain copies between the same forms: rows copied as they stand.
+constexpr bool copiesRows(SrcWord s, DstWord d) {
+  return (s == sw24 && d == dw24) || (s == sw32 && d == dw32) || (s == sw565 && d == dw565) ||
+         (s == sw8 && d == dw8);
+}
+
 // Loops that serve cells of other blocks: the cells of block (s, d) that
 // the loop of the same cell of block (os, od) draws.
 struct SharedCells {
