@@ -4,16 +4,22 @@
 // The table (registered in main): pixels per second at 800 x 600, 50 x 30
 // and 16 x 16 for copy, keyed copy, blend with a constant factor, add,
 // subtract, modulate and scaled copy (x2), for the pairs 24->565, 32->32,
-// 565->565, 24->32 and P8->565. Beside each: pixman's nearest composite
-// (SRC; OVER with a solid half mask for the blend; ADD; MULTIPLY for
-// modulate; nearest-filtered SRC under a scale transform for the scaled
-// copy) named "pixman_<OP>", or, where pixman has none, the operation it
-// is compared with named "pixman_none_<OP>"; and memcpy of the target's
-// bytes as the physical limit.
+// 565->565, 24->32, P8->565, 565->32 and 32->565. Beside each: pixman's
+// nearest composite (SRC; OVER with a solid half mask for the blend; ADD;
+// MULTIPLY for modulate; nearest-filtered SRC under a scale transform for
+// the scaled copy) named "pixman_<OP>", or, where pixman has none, the
+// operation it is compared with named "pixman_none_<OP>". ADD onto 32-bit
+// targets is timed twice: onto x8r8g8b8 (the blitter's format, which pixman
+// adds on its general path) and onto a8r8g8b8 (which has pixman's ADD fast
+// path when the source is a8r8g8b8 too, as for 32->32). Keyed
+// copies have no pixman counterpart and are timed beside the blitter's
+// plain copy of the same pair ("blit_plain_copy"); copies and keyed copies
+// also beside memcpy of the target's bytes, the physical limit.
 //
-// BM_Blit and BM_Pixman: copy, key copy, blend and add between 32-bit and
-// R5G6B5 images of 800 x 600 and 64 x 64 pels, the blitter at the scalar
-// and the widest vector level.
+// BM_Blit and BM_Pixman: copy, key copy, blend and add between 32-bit,
+// R5G6B5 and (blitter only) 24-bit images of 800 x 600 and 64 x 64 pels,
+// the blitter at every vector level (simd 0 scalar, 1 SSE2, 2 SSSE3,
+// 3 AVX2).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -51,17 +57,18 @@ void BM_Blit(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
-  blit::simdSetLevel(2);
+  blit::simdSetLevel(3);
 }
 
 void blitArgs(benchmark::internal::Benchmark* b) {
   const int pairs[][2] = {{pel_FMT_X8R8G8B8, pel_FMT_X8R8G8B8}, {pel_FMT_R5G6B5, pel_FMT_R5G6B5},
-                          {pel_FMT_X8R8G8B8, pel_FMT_R5G6B5}, {pel_FMT_R5G6B5, pel_FMT_X8R8G8B8}};
+                          {pel_FMT_X8R8G8B8, pel_FMT_R5G6B5}, {pel_FMT_R5G6B5, pel_FMT_X8R8G8B8},
+                          {pel_FMT_R8G8B8, pel_FMT_X8R8G8B8},   {pel_FMT_R8G8B8, pel_FMT_R5G6B5}};
   b->ArgNames({"src", "dst", "op", "small", "simd"});
   for (auto& p : pairs)
     for (int op = 0; op < 4; ++op)
       for (int size = 0; size < 2; ++size)
-        for (int simd : {0, 2}) b->Args({p[0], p[1], op, size, simd});
+        for (int simd = 0; simd <= 3; ++simd) b->Args({p[0], p[1], op, size, simd});
 }
 BENCHMARK(BM_Blit)->Apply(blitArgs);
 
@@ -101,8 +108,10 @@ BENCHMARK(BM_Pixman)->Apply(pixmanArgs);
 // ---- the table ----------------------------------------------------------
 
 enum TableOp { tCopy, tKeyCopy, tBlend, tAdd, tSubtract, tModulate, tScaledCopy, tOpCount };
-const char* const kTableOps[tOpCount] = {"copy", "keyed_copy", "blend_k128", "add", "subtract", "modulate",
-                                         "scaled_copy_x2"};
+// Keyed copies have no pixman counterpart: their label says so, and they are
+// timed beside the blitter's plain copy of the same pair and memcpy.
+const char* const kTableOps[tOpCount] = {"copy", "keyed_copy_no_pixman_counterpart", "blend_k128", "add",
+                                         "subtract", "modulate", "scaled_copy_x2"};
 struct Pair {
   const char* name;
   int src, dst;
@@ -112,7 +121,9 @@ const Pair kPairs[] = {{"24->565", pel_FMT_R8G8B8, pel_FMT_R5G6B5, false},
                        {"32->32", pel_FMT_X8R8G8B8, pel_FMT_X8R8G8B8, false},
                        {"565->565", pel_FMT_R5G6B5, pel_FMT_R5G6B5, false},
                        {"24->32", pel_FMT_R8G8B8, pel_FMT_X8R8G8B8, false},
-                       {"P8->565", pel_FMT_P8, pel_FMT_R5G6B5, true}};
+                       {"P8->565", pel_FMT_P8, pel_FMT_R5G6B5, true},
+                       {"565->32", pel_FMT_R5G6B5, pel_FMT_X8R8G8B8, false},
+                       {"32->565", pel_FMT_X8R8G8B8, pel_FMT_R5G6B5, false}};
 const int kSizes[][2] = {{800, 600}, {50, 30}, {16, 16}};
 
 palCTy& benchPalette() {
@@ -163,17 +174,19 @@ void tableMemcpy(benchmark::State& state, Pair pair, int w, int h) {
 }
 
 #ifdef VANTREL_HAVE_PIXMAN
-pixman_format_code_t pixmanFormat(int kind) {
+// alpha: 32-bit images as a8r8g8b8 (the formats pixman's ADD fast path
+// takes) instead of x8r8g8b8.
+pixman_format_code_t pixmanFormat(int kind, bool alpha) {
   switch (kind) {
     case pel_FMT_R8G8B8: return PIXMAN_r8g8b8;
     case pel_FMT_R5G6B5: return PIXMAN_r5g6b5;
     case pel_FMT_P8: return PIXMAN_c8;
-    default: return PIXMAN_x8r8g8b8;
+    default: return alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8;
   }
 }
 
-// pixman's operator for a table operation (for keyed copy and subtract,
-// which pixman lacks, the one it is compared with).
+// pixman's operator for a table operation (for subtract, which pixman
+// lacks, the one it is compared with).
 pixman_op_t pixmanOp(int op) {
   switch (op) {
     case tBlend: return PIXMAN_OP_OVER;
@@ -189,19 +202,18 @@ const char* pixmanOpName(int op) {
     case tAdd: return "pixman_ADD";
     case tSubtract: return "pixman_none_DIFFERENCE";
     case tModulate: return "pixman_MULTIPLY";
-    case tKeyCopy: return "pixman_none_SRC";
     case tScaledCopy: return "pixman_SRC_nearest";
     default: return "pixman_SRC";
   }
 }
 
-void tablePixman(benchmark::State& state, Pair pair, int op, int w, int h) {
+void tablePixman(benchmark::State& state, Pair pair, int op, int w, int h, bool alpha) {
   auto stride = [&](int kind) { return (w * pelBytes(kind) + 3) & ~3; };
   std::vector<uint8_t> sp(size_t(stride(pair.src)) * h), dp(size_t(stride(pair.dst)) * h);
   for (size_t i = 0; i < sp.size(); ++i) sp[i] = uint8_t(i * 2654435761u >> 13);
-  pixman_image_t* s = pixman_image_create_bits(pixmanFormat(pair.src), w, h,
+  pixman_image_t* s = pixman_image_create_bits(pixmanFormat(pair.src, alpha), w, h,
                                                reinterpret_cast<uint32_t*>(sp.data()), stride(pair.src));
-  pixman_image_t* d = pixman_image_create_bits(pixmanFormat(pair.dst), w, h,
+  pixman_image_t* d = pixman_image_create_bits(pixmanFormat(pair.dst, alpha), w, h,
                                                reinterpret_cast<uint32_t*>(dp.data()), stride(pair.dst));
   static pixman_indexed_t indexed = [] {
     pixman_indexed_t ix{};
@@ -233,6 +245,8 @@ void tablePixman(benchmark::State& state, Pair pair, int op, int w, int h) {
 }
 #endif
 
+// Each row of the table is "<who>/<pair>/<operation>/<size>": the blitter
+// ("blit") and, with the same tail, what it is compared with.
 void registerTable() {
   for (const auto& sz : kSizes) {
     const int w = sz[0], h = sz[1];
@@ -241,12 +255,24 @@ void registerTable() {
       for (int op = 0; op < tOpCount; ++op) {
         const std::string tail = std::string("/") + pair.name + "/" + kTableOps[op] + "/" + size;
         benchmark::RegisterBenchmark(("blit" + tail).c_str(), tableBlit, pair, op, w, h);
+        if (op == tCopy || op == tKeyCopy)
+          benchmark::RegisterBenchmark(("memcpy_target_bytes" + tail).c_str(), tableMemcpy, pair, w, h);
+        if (op == tKeyCopy) {
+          benchmark::RegisterBenchmark(("blit_plain_copy" + tail).c_str(), tableBlit, pair, int(tCopy), w, h);
+          continue;
+        }
 #ifdef VANTREL_HAVE_PIXMAN
-        benchmark::RegisterBenchmark((pixmanOpName(op) + tail).c_str(), tablePixman, pair, op, w, h);
+        const bool to32 = pair.dst == pel_FMT_X8R8G8B8;
+        if (op == tAdd && to32) {
+          // pixman adds x8r8g8b8 on its general path and a8r8g8b8 (from
+          // a8r8g8b8) on a fast path: both are shown.
+          benchmark::RegisterBenchmark(("pixman_ADD_x8r8g8b8" + tail).c_str(), tablePixman, pair, op, w, h, false);
+          benchmark::RegisterBenchmark(("pixman_ADD_a8r8g8b8" + tail).c_str(), tablePixman, pair, op, w, h, true);
+          continue;
+        }
+        benchmark::RegisterBenchmark((pixmanOpName(op) + tail).c_str(), tablePixman, pair, op, w, h, false);
 #endif
       }
-      benchmark::RegisterBenchmark(("memcpy/" + std::string(pair.name) + "/target_bytes/" + size).c_str(),
-                                   tableMemcpy, pair, w, h);
     }
   }
 }

@@ -22,7 +22,10 @@
 
 namespace blit {
 
+// The operation of a cell: a copy (which the loops do themselves, with no
+// operator) or one of the operators below.
 enum class Md : uint8_t {
+  Copy,
   Blend,
   BlendJoint,
   BlendPremul,

@@ -93,8 +93,9 @@ const SpanEntry* drawSpanLoopAt(int i);
 // that refuse the draw (refused before a loop runs).
 uint32_t scaleStep(float scale);
 
-// Vector paths: 0 scalar only, 1 SSE2, 2 AVX2 (when the processor has it).
-// Every vector path gives the scalar path's pels bit for bit.
+// Vector paths: 0 scalar only, 1 SSE2, 2 SSSE3, 3 AVX2 (a level the
+// processor lacks gives the widest it has). Every vector path gives the
+// scalar path's pels bit for bit.
 int simdLevel();
 int simdSetLevel(int level);  // returns the level in effect
 

@@ -20,6 +20,7 @@ enum class SrcKind { K24, K32, K565, K555, K1555, KPal, K8 };
 // palettised sources); isKey(): the key test in the source's compare form.
 struct Src24 {
   static constexpr SrcKind kind = SrcKind::K24;
+  static constexpr SrcWord word = sw24;
   static constexpr int step = 3;
   using Form = FRgb;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 3; }
@@ -27,6 +28,7 @@ struct Src24 {
 };
 struct Src32 {
   static constexpr SrcKind kind = SrcKind::K32;
+  static constexpr SrcWord word = sw32;
   static constexpr int step = 4;
   using Form = FRgb;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 4; }
@@ -35,6 +37,7 @@ struct Src32 {
 template <SrcKind K, class F, unsigned KeyMask>
 struct Src16 {
   static constexpr SrcKind kind = K;
+  static constexpr SrcWord word = K == SrcKind::K565 ? sw565 : K == SrcKind::K555 ? sw555 : sw1555;
   static constexpr int step = 2;
   using Form = F;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + size_t(x) * 2; }
@@ -48,6 +51,7 @@ using Src1555 = Src16<SrcKind::K1555, F555, 0xFFFF>;
 template <int Bytes, class F, uint32_t KeyMask>
 struct SrcPal {
   static constexpr SrcKind kind = SrcKind::KPal;
+  static constexpr SrcWord word = swP8;
   static constexpr int step = 1;
   using Form = F;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t* table) {
@@ -61,6 +65,7 @@ struct SrcPal {
 };
 struct Src8 {
   static constexpr SrcKind kind = SrcKind::K8;
+  static constexpr SrcWord word = sw8;
   static constexpr int step = 1;
   using Form = FRgb;
   static const uint8_t* at(const uint8_t* row, uint32_t x, const uint8_t*) { return row + x; }
@@ -137,6 +142,13 @@ inline void copyPel(uint8_t* d, const uint8_t* c) {
   }
 }
 
+// Whether a copy keeps part of the target pel: bit 15 of X1R5G5B5 targets,
+// unless the source is that form itself or a table entry.
+template <class S, class D>
+constexpr bool copyKeepsTarget() {
+  return D::word == dw555 && S::kind != SrcKind::K555 && S::kind != SrcKind::KPal;
+}
+
 // ---- cell operations ---------------------------------------------------------
 template <class S, class D>
 struct OpCopy {
@@ -149,64 +161,75 @@ struct OpMode {
 
 enum class Fac { None, K, Map };
 
-// Vector kernel of a plain loop, or -1.
-template <class S, class D, class Op, bool Key>
-constexpr int rowKernelOf() {
-  if constexpr (std::is_same_v<S, Src32> && std::is_same_v<D, D32>) {
-    if constexpr (std::is_same_v<Op, OpMode<Md::Add, S, D>>) return Key ? rk32To32AddKey : rk32To32Add;
-    if constexpr (std::is_same_v<Op, OpMode<Md::BlendJoint, S, D>>) return Key ? rk32To32BlendKey : rk32To32Blend;
-    if constexpr (std::is_same_v<Op, OpCopy<S, D>> && Key) return rk32To32CopyKey;
-  }
-  if constexpr (std::is_same_v<S, Src565> && std::is_same_v<D, D565>) {
-    if constexpr (std::is_same_v<Op, OpMode<Md::Add, S, D>>) return Key ? rk565To565AddKey : rk565To565Add;
-    if constexpr (std::is_same_v<Op, OpMode<Md::BlendJoint, S, D>>) return Key ? rk565To565BlendKey : rk565To565Blend;
-    if constexpr (std::is_same_v<Op, OpCopy<S, D>> && Key) return rk565To565CopyKey;
-  }
-  if constexpr (std::is_same_v<S, Src32> && std::is_same_v<D, D565> && std::is_same_v<Op, OpCopy<S, D>> && !Key)
-    return rk32To565Copy;
-  return -1;
-}
-
 // Same-format copies that are plain row copies.
 template <class S, class D, class Op>
 constexpr bool rowIsMemcpy() {
-  if constexpr (!std::is_same_v<Op, OpCopy<S, D>>) return false;
-  else
-    return (S::kind == SrcKind::K24 && D::word == dw24) || (S::kind == SrcKind::K32 && D::word == dw32) ||
-           (S::kind == SrcKind::K565 && D::word == dw565) || (S::kind == SrcKind::K8 && D::word == dw8);
+  return std::is_same_v<Op, OpCopy<S, D>> && copiesRows(S::word, D::word);
+}
+
+// ---- plain copies ------------------------------------------------------------
+// Rows of n bytes; rows that follow each other without a gap on both sides
+// as one block. Short rows are copied inline in 16-byte pieces (the last
+// one ending at the row's end), longer ones and rows that overlap by
+// memmove.
+inline void copyRows(uint8_t* d, ptrdiff_t dPitch, const uint8_t* s, ptrdiff_t sPitch, size_t n, int h) {
+  if (dPitch == ptrdiff_t(n) && sPitch == ptrdiff_t(n)) {
+    std::memmove(d, s, n * size_t(h));
+    return;
+  }
+  for (int r = 0; r < h; ++r, d += dPitch, s += sPitch) {
+    if (n < 16 || n > 512 || (d < s + n && s < d + n)) {
+      std::memmove(d, s, n);
+      continue;
+    }
+    uint8_t piece[16];
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      std::memcpy(piece, s + i, 16);
+      std::memcpy(d + i, piece, 16);
+    }
+    std::memcpy(piece, s + n - 16, 16);
+    std::memcpy(d + n - 16, piece, 16);
+  }
 }
 
 // ---- the plain walk ----------------------------------------------------------
-template <class S, class D, class Op, Fac F, bool Key, bool Z>
+// Slot: the vector kernel that does a prefix of every row first, or -1.
+template <class S, class D, class Op, Fac F, bool Key, bool Z, int Slot = -1>
 void spanPlain(const SpanArgs& a) {
   if (a.w <= 0 || a.h <= 0) return;
+  const int w = a.w;
+  if constexpr (!Z && rowIsMemcpy<S, D, Op>() && !Key) {
+    copyRows(a.dst, a.dstPitch, a.src, a.srcPitch, size_t(w) * D::step, a.h);
+    return;
+  }
+  int x0 = 0;
+  if constexpr (Slot >= 0) {
+    if (RowFn fn = gRowKernels[Slot]) x0 = fn(a);
+    if (x0 >= w) return;
+  }
   const uint8_t* srow = a.src;
   uint8_t* drow = a.dst;
   const uint8_t* mrow = a.map;
   const uint8_t* szrow = a.srcZ;
   uint8_t* dzrow = a.dstZ;
-  const int w = a.w;
+  const int k = a.k;
+  const uint32_t key = a.key;
+  const uint8_t* const table = a.table;
+  const int mapStep = a.mapStep;
   for (int r = 0; r < a.h; ++r) {
-    int x = 0;
-    if constexpr (!Z && rowIsMemcpy<S, D, Op>() && !Key) {
-      std::memmove(drow, srow, size_t(w) * D::step);
-      x = w;
-    } else if constexpr (!Z && F != Fac::Map && rowKernelOf<S, D, Op, Key>() >= 0) {
-      if (RowFn fn = gRowKernels[rowKernelOf<S, D, Op, Key>()]) x = fn(drow, srow, w, a.k, a.key);
-    }
-    for (; x < w; ++x) {
+    for (int x = x0; x < w; ++x) {
       if constexpr (Z) {
         const int32_t sz = ldS32(szrow + size_t(x) * 4);
         if (sz <= ldS32(dzrow + size_t(x) * 4)) continue;
         std::memcpy(dzrow + size_t(x) * 4, &sz, 4);
       }
-      const uint8_t* c = S::at(srow, uint32_t(x), a.table);
+      const uint8_t* c = S::at(srow, uint32_t(x), table);
       if constexpr (Key) {
-        if (S::isKey(c, a.key)) continue;
+        if (S::isKey(c, key)) continue;
       }
       int f = 0;
-      if constexpr (F == Fac::K) f = a.k;
-      if constexpr (F == Fac::Map) f = mrow[size_t(x) * a.mapStep];
+      if constexpr (F == Fac::K) f = k;
+      if constexpr (F == Fac::Map) f = mrow[size_t(x) * mapStep];
       Op::apply(drow + size_t(x) * D::step, c, f);
     }
     srow += a.srcPitch;
@@ -220,24 +243,70 @@ void spanPlain(const SpanArgs& a) {
 }
 
 // ---- the scaled walk ---------------------------------------------------------
+// Copies whose pels are written as the source holds them, a word at a time.
+template <class S, class D, class Op>
+constexpr bool scaledIsWordCopy() {
+  return rowIsMemcpy<S, D, Op>() && D::step != 3;
+}
+
+// One scaled row: target pel x shows source pel (sumX + x * stepX) >> 16.
+// Everything the loop reads is in locals, so the stores into the target
+// cannot make it read them again.
+template <class S, class D, class Op, Fac F, bool Key>
+inline void scaledRow(uint8_t* d, const uint8_t* srow, int w, uint32_t sumX, uint32_t stepX, int k, uint32_t key,
+                      const uint8_t* table) {
+  int x = 0;
+  if constexpr (scaledIsWordCopy<S, D, Op>() && !Key) {
+    constexpr int B = D::step;
+    for (; x + 4 <= w; x += 4) {
+      const uint8_t* c0 = srow + size_t(sumX >> 16) * B;
+      const uint8_t* c1 = srow + size_t((sumX + stepX) >> 16) * B;
+      const uint8_t* c2 = srow + size_t((sumX + 2 * stepX) >> 16) * B;
+      const uint8_t* c3 = srow + size_t((sumX + 3 * stepX) >> 16) * B;
+      sumX += 4 * stepX;
+      uint8_t p[4 * B];
+      std::memcpy(p, c0, B);
+      std::memcpy(p + B, c1, B);
+      std::memcpy(p + 2 * B, c2, B);
+      std::memcpy(p + 3 * B, c3, B);
+      std::memcpy(d + size_t(x) * B, p, 4 * B);
+    }
+  }
+  for (; x < w; ++x, sumX += stepX) {
+    const uint8_t* c = S::at(srow, sumX >> 16, table);
+    if constexpr (Key) {
+      if (S::isKey(c, key)) continue;
+    }
+    Op::apply(d + size_t(x) * D::step, c, k);
+  }
+}
+
 template <class S, class D, class Op, Fac F, bool Key>
 void spanScaled(const SpanArgs& a) {
   if (a.w <= 0 || a.h <= 0) return;
   const uint32_t stepX = scaleStep(a.sx);
   const uint32_t stepY = scaleStep(a.sy);
+  const int w = a.w, h = a.h, k = F == Fac::K ? a.k : 0;
+  const uint32_t key = a.key, sumX0 = uint32_t(a.x) * stepX;
+  const uint8_t* const src = a.src;
+  const uint8_t* const table = a.table;
+  const ptrdiff_t srcPitch = a.srcPitch, dstPitch = a.dstPitch;
+  // A copy without key that writes whole pels makes a row from its source
+  // row alone: a row that shows the same source row as the one before is
+  // that row again.
+  constexpr bool repeatRows = std::is_same_v<Op, OpCopy<S, D>> && !Key && !copyKeepsTarget<S, D>();
   uint8_t* drow = a.dst;
   uint32_t sumY = uint32_t(a.y) * stepY;
-  for (int r = 0; r < a.h; ++r, sumY += stepY) {
-    const uint8_t* srow = a.src + ptrdiff_t(sumY >> 16) * a.srcPitch;
-    uint32_t sumX = uint32_t(a.x) * stepX;
-    for (int x = 0; x < a.w; ++x, sumX += stepX) {
-      const uint8_t* c = S::at(srow, sumX >> 16, a.table);
-      if constexpr (Key) {
-        if (S::isKey(c, a.key)) continue;
+  for (int r = 0; r < h; ++r, sumY += stepY) {
+    if constexpr (repeatRows) {
+      if (r > 0 && (sumY >> 16) == ((sumY - stepY) >> 16)) {
+        std::memcpy(drow, drow - dstPitch, size_t(w) * D::step);
+        drow += dstPitch;
+        continue;
       }
-      Op::apply(drow + size_t(x) * D::step, c, F == Fac::K ? a.k : 0);
     }
-    drow += a.dstPitch;
+    scaledRow<S, D, Op, F, Key>(drow, src + ptrdiff_t(sumY >> 16) * srcPitch, w, sumX0, stepX, k, key, table);
+    drow += dstPitch;
   }
 }
 
@@ -247,24 +316,22 @@ void drawSpanCell(const SpanArgs& a) {
   using S = typename SrcOf<SW, DW>::type;
   using D = typename DstOf<DW>::type;
   constexpr CellInfo ci = cellInfo(C);
-  constexpr Md blendMd = blendJoint(SW, DW) ? Md::BlendJoint : Md::Blend;
+  constexpr int slot = [] {
+    Md op{};
+    bool key = false;
+    return plainCellOp(SW, DW, C, op, key) ? rowSlot(SW, DW, op, key) : -1;
+  }();
   if constexpr (ci.op == CellOp::Copy) {
     if constexpr (ci.scaled) spanScaled<S, D, OpCopy<S, D>, Fac::None, ci.key>(a);
-    else spanPlain<S, D, OpCopy<S, D>, Fac::None, ci.key, ci.z>(a);
-  } else if constexpr (ci.op == CellOp::Blend) {
-    if constexpr (ci.scaled) spanScaled<S, D, OpMode<blendMd, S, D>, Fac::K, ci.key>(a);
-    else spanPlain<S, D, OpMode<blendMd, S, D>, Fac::K, ci.key, false>(a);
-  } else if constexpr (ci.op == CellOp::BlendMap) {
-    spanPlain<S, D, OpMode<blendMd, S, D>, Fac::Map, ci.key, false>(a);
-  } else if constexpr (ci.op == CellOp::Premul) {
-    spanPlain<S, D, OpMode<Md::BlendPremul, S, D>, Fac::K, ci.key, false>(a);
+    else spanPlain<S, D, OpCopy<S, D>, Fac::None, ci.key, ci.z, slot>(a);
   } else {
-    constexpr Md modes[8] = {Md::Modulate, Md::Modulate2x, Md::Modulate4x, Md::Add,
-                             Md::AddSigned, Md::AddSigned2x, Md::Subtract, Md::AddSmooth};
-    constexpr Md m0 = modes[ci.mode - 4];
-    constexpr Md m = (m0 == Md::Modulate2x && modulate2xPlain(SW, DW)) ? Md::Modulate : m0;
-    if constexpr (ci.scaled) spanScaled<S, D, OpMode<m, S, D>, Fac::None, ci.key>(a);
-    else spanPlain<S, D, OpMode<m, S, D>, Fac::None, ci.key, ci.z>(a);
+    constexpr Md m = cellMode(SW, DW, C);
+    using Op = OpMode<m, S, D>;
+    constexpr Fac f = ci.op == CellOp::Blend || ci.op == CellOp::Premul ? Fac::K
+                      : ci.op == CellOp::BlendMap                       ? Fac::Map
+                                                                        : Fac::None;
+    if constexpr (ci.scaled) spanScaled<S, D, Op, f, ci.key>(a);
+    else spanPlain<S, D, Op, f, ci.key, ci.z, slot>(a);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "blit/pel_ops.h"
 #include "blit/span.h"
 
 namespace blit {
@@ -41,6 +42,25 @@ constexpr bool blendJoint(SrcWord s, DstWord d) {
 
 // Pairs whose Modulate2x cells compute the plain modulate.
 constexpr bool modulate2xPlain(SrcWord s, DstWord d) { return (s == swP8 || s == sw32) && d == dw32; }
+
+// The operator of a cell that is not a copy: the pair's blend for the
+// Blend, BlendScaled and BlendMap cells, the premultiplied blend, or the
+// cell's mode (Modulate2x as the plain modulate where the pair says so).
+constexpr Md cellMode(SrcWord s, DstWord d, int cell) {
+  const CellInfo ci = cellInfo(cell);
+  if (ci.op == CellOp::Blend || ci.op == CellOp::BlendMap) return blendJoint(s, d) ? Md::BlendJoint : Md::Blend;
+  if (ci.op == CellOp::Premul) return Md::BlendPremul;
+  constexpr Md modes[8] = {Md::Modulate, Md::Modulate2x, Md::Modulate4x, Md::Add,
+                           Md::AddSigned, Md::AddSigned2x, Md::Subtract, Md::AddSmooth};
+  const Md m = modes[ci.mode - 4];
+  return m == Md::Modulate2x && modulate2xPlain(s, d) ? Md::Modulate : m;
+}
+
+// Plain copies between the same forms: rows copied as they stand.
+constexpr bool copiesRows(SrcWord s, DstWord d) {
+  return (s == sw24 && d == dw24) || (s == sw32 && d == dw32) || (s == sw565 && d == dw565) ||
+         (s == sw8 && d == dw8);
+}
 
 // Loops that serve cells of other blocks: the cells of block (s, d) that
 // the loop of the same cell of block (os, od) draws.

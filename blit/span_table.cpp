@@ -86,7 +86,11 @@ const char* cellEnding(int cell) { return cell >= 0 && cell < kCellCount ? kEndi
 const char* srcWordName(SrcWord s) { return s < swCount ? kSrcWords[s] : ""; }
 const char* dstWordName(DstWord d) { return d < dwCount ? kDstWords[d] : ""; }
 
-int drawSpanCell(int stretch, int mode, bool keyed, bool depth) {
+namespace {
+
+// The choice of a loop as rules, and as tables made from them at compile
+// time, so that a draw finds its loop in a few lookups.
+constexpr int cellOf(int stretch, int mode, bool keyed, bool depth) {
   const int k = keyed ? 0 : 1;
   const int z = depth ? 2 : 0;
   if (stretch) {
@@ -114,12 +118,7 @@ int drawSpanCell(int stretch, int mode, bool keyed, bool depth) {
   }
 }
 
-const SpanEntry* drawSpanLoop(SrcWord s, DstWord d, int cell) {
-  if (s >= swCount || d >= dwCount || cell < 0 || cell >= kCellCount) return nullptr;
-  return tables().cells[s][d][cell];
-}
-
-SrcWord srcWordOf(int srcKind, bool srcPalette, bool dstPalette) {
+constexpr SrcWord srcWordRule(int srcKind, bool srcPalette, bool dstPalette) {
   if (srcPalette && !dstPalette) return swP8;
   switch (srcKind) {
     case pel_FMT_R8G8B8: return sw24;
@@ -133,7 +132,7 @@ SrcWord srcWordOf(int srcKind, bool srcPalette, bool dstPalette) {
   }
 }
 
-DstWord dstWordOf(SrcWord s, int dstKind, bool dstPalette) {
+constexpr DstWord dstWordRule(SrcWord s, int dstKind) {
   if (s == sw8) return dstKind == pel_FMT_P8 ? dw8 : dwCount;
   switch (dstKind) {
     case pel_FMT_R8G8B8: return dw24;
@@ -146,15 +145,63 @@ DstWord dstWordOf(SrcWord s, int dstKind, bool dstPalette) {
   }
 }
 
+// Modes -1..16 by index mode + 1; every other mode draws what mode -1 does.
+constexpr int kModes = 18;
+struct CellTable {
+  int8_t cell[2][kModes][2][2] = {};  // [stretch][mode + 1][keyed][depth]
+  constexpr CellTable() {
+    for (int st = 0; st < 2; ++st)
+      for (int m = 0; m < kModes; ++m)
+        for (int k = 0; k < 2; ++k)
+          for (int z = 0; z < 2; ++z) cell[st][m][k][z] = int8_t(cellOf(st, m - 1, k != 0, z != 0));
+  }
+};
+constexpr CellTable kCellTable;
+
+// Source and target words of a pair of kinds: source word * 8 + target
+// word, or 0xFF when nothing is drawn. [srcPalette][dstPalette][src][dst].
+struct PairTable {
+  uint8_t pair[2][2][pel_FMT_COUNT][pel_FMT_COUNT] = {};
+  constexpr PairTable() {
+    for (int sp = 0; sp < 2; ++sp)
+      for (int dp = 0; dp < 2; ++dp)
+        for (int sk = 0; sk < pel_FMT_COUNT; ++sk)
+          for (int dk = 0; dk < pel_FMT_COUNT; ++dk) {
+            const SrcWord s = srcWordRule(sk, sp != 0, dp != 0);
+            const DstWord d = s == swCount ? dwCount : dstWordRule(s, dk);
+            const bool refused = sp == 0 && dp != 0;
+            pair[sp][dp][sk][dk] = refused || d == dwCount ? 0xFF : uint8_t(s * 8 + d);
+          }
+  }
+};
+constexpr PairTable kPairTable;
+
+}  // namespace
+
+int drawSpanCell(int stretch, int mode, bool keyed, bool depth) { return cellOf(stretch, mode, keyed, depth); }
+
+const SpanEntry* drawSpanLoop(SrcWord s, DstWord d, int cell) {
+  if (s >= swCount || d >= dwCount || cell < 0 || cell >= kCellCount) return nullptr;
+  return tables().cells[s][d][cell];
+}
+
+SrcWord srcWordOf(int srcKind, bool srcPalette, bool dstPalette) {
+  return srcWordRule(srcKind, srcPalette, dstPalette);
+}
+
+DstWord dstWordOf(SrcWord s, int dstKind, bool) { return dstWordRule(s, dstKind); }
+
 const SpanEntry* drawSpanSelect(int srcKind, bool srcPalette, int dstKind, bool dstPalette, int stretch, int mode,
                                 bool keyed, bool depth) {
-  if (!srcPalette && dstPalette) return nullptr;
-  const SrcWord s = srcWordOf(srcKind, srcPalette, dstPalette);
-  if (s == swCount) return nullptr;
-  const DstWord d = dstWordOf(s, dstKind, dstPalette);
-  if (d == dwCount) return nullptr;
-  const int cell = s == sw8 ? (stretch ? 1 : 7) : drawSpanCell(stretch, mode, keyed, depth);
-  return drawSpanLoop(s, d, cell);
+  if (unsigned(srcKind) >= unsigned(pel_FMT_COUNT) || unsigned(dstKind) >= unsigned(pel_FMT_COUNT)) return nullptr;
+  const unsigned sd = kPairTable.pair[srcPalette][dstPalette][srcKind][dstKind];
+  if (sd == 0xFF) return nullptr;
+  const SrcWord s = SrcWord(sd >> 3);
+  const DstWord d = DstWord(sd & 7);
+  int cell;
+  if (s == sw8) cell = stretch ? 1 : 7;
+  else cell = kCellTable.cell[stretch != 0][unsigned(mode + 1) < unsigned(kModes) ? mode + 1 : 0][keyed][depth];
+  return cell < 0 ? nullptr : tables().cells[s][d][cell];
 }
 
 int drawSpanLoopCount() { return tables().count; }

@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
   const uint8_t flags = in.u8();
   const uint8_t flags2 = in.u8();
-  blit::simdSetLevel(in.pick(3));
+  blit::simdSetLevel(in.pick(4));
 
   // Palettes: the source's and the target's (index copies), of any length.
   palCTy srcPal, dstPal;

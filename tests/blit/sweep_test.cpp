@@ -13,6 +13,7 @@
 #include "blit/blit.h"
 #include "blit/span.h"
 #include "blit_reference.h"
+#include "simd_level.h"
 #include "gfx/image_fixtures.h"
 
 namespace {
@@ -253,13 +254,7 @@ bool wordOfSource(blit::SrcWord w, int sk) {
 
 // (vector level, source kind).
 class BlitSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
- protected:
-  void SetUp() override {
-    blitInstall();
-    level_ = blit::simdLevel();
-  }
-  void TearDown() override { blit::simdSetLevel(level_); }
-  int level_ = 0;
+  SimdLevelKept level_;
 };
 
 TEST_P(BlitSweep, EveryCellMatchesTheModel) {
@@ -282,7 +277,7 @@ std::string sweepName(const ::testing::TestParamInfo<std::tuple<int, int>>& info
   return "Level" + std::to_string(std::get<0>(info.param)) + "_" + src[std::get<1>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, BlitSweep, ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Range(1, 8)),
+INSTANTIATE_TEST_SUITE_P(Sources, BlitSweep, ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Range(1, 8)),
                          sweepName);
 
 }  // namespace
