@@ -1,74 +1,24 @@
-// The two walks of the alpha-run kernels over an image's run list.
-//
-// A cursor stands on a pel of the run stream: the run word, the pels of it
-// already passed, and the next alpha byte and colour pel. Skipping n pels
-// visits runs, not pels, moving the alpha position over translucent pels and
-// the colour position over translucent and opaque ones.
+// The two walks of the alpha-run kernels over an image's run list, and the
+// kernel that runs one of them for one cell.
 //
 // Unscaled: skip to the rectangle's first pel; per row, hand each piece of a
-// run to the step (transparent pieces only move the target pointer), then
-// skip the rest of the image row. Scaled: target pel (i, j) of the rectangle
-// takes source pel ((rect.x + i) * xstep >> 16, (rect.y + j) * ystep >> 16)
-// in 16.16 unsigned arithmetic; the cursor only moves forward within a row,
-// and the cursor at the start of the current source row is kept, so a row
-// drawn again (vertical enlargement) starts from there instead of from the
-// first run.
+// run to the piece functions (transparent pieces only move the target
+// pointer), then skip the rest of the image row. Scaled: target pel (i, j)
+// of the rectangle takes source pel ((rect.x + i) * xstep >> 16, (rect.y +
+// j) * ystep >> 16) in 16.16 unsigned arithmetic; the cursor only moves
+// forward within a row, and the cursor at the start of the current source
+// row is kept, so a row drawn again (vertical enlargement) starts from there
+// instead of from the first run. Rows are drawn run by run
+// (blit/alpha_scaled.h); a row whose 32-bit column position would wrap is
+// drawn pel by pel, each pel by the class of the run under the cursor.
 #pragma once
 #include <cstdint>
 
-#include "blit/alpha_steps.h"
-#include "blit/alpha_wide.h"
+#include "blit/alpha_pieces.h"
+#include "blit/alpha_scaled.h"
 #include "gfx/img_alpha_draw.h"
 
 namespace blit::alpha {
-
-struct Cursor {
-  const uint16_t* run;
-  int64_t off;  // pels of the current run already passed
-  const uint8_t* alpha;
-  const uint8_t* color;
-};
-
-template <int SB>
-inline void skip(Cursor& c, int64_t n) {
-  while (n > 0) {
-    const unsigned word = *c.run;
-    const int64_t rest = int64_t(word >> alphaRUN_SHIFT) - c.off;
-    int64_t m;
-    if (n < rest) {
-      m = n;
-      c.off += n;
-      n = 0;
-    } else {
-      m = rest;
-      c.off = 0;
-      ++c.run;
-      n -= m;
-    }
-    const unsigned cls = word & alphaRUN_CLASS_MASK;
-    if (cls == alphaRUN_TRANSLUCENT) c.alpha += m;
-    if (cls == alphaRUN_TRANSLUCENT || cls == alphaRUN_OPAQUE) c.color += m * SB;
-  }
-}
-
-// A piece of n opaque pels: a converted row copy, wide where the step has
-// a wide form (blit/alpha_wide.h), the scalar step for the rest.
-template <class St, int DB, int SB>
-inline void opaquePiece(uint8_t* d, const uint8_t* s, int64_t n, int k) {
-  if constexpr (St::opaqueIsWordCopy && DB == SB) {
-    std::memcpy(d, s, size_t(n) * DB);
-  } else {
-    int64_t i = wide::opaquePart<typename St::Dst, St::kind, St::group, St::premul>(d, s, n);
-    for (; i < n; ++i) St::opaque(d + i * DB, s + i * SB, k);
-  }
-}
-
-// A piece of n translucent pels, likewise.
-template <class St, int DB, int SB>
-inline void translucentPiece(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n, int k) {
-  int64_t i = wide::translucentPart<typename St::Dst, St::kind, St::group, St::premul>(d, s, a, n);
-  for (; i < n; ++i) St::translucent(d + i * DB, s + i * SB, a[i], k);
-}
 
 template <class St, int DB, int SB>
 void walkUnscaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const imgRect& r, int kOpaque,
@@ -110,6 +60,37 @@ void walkUnscaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const
   }
 }
 
+// One scaled row pel by pel, for rows whose column position wraps: x runs
+// on in 32 bits, and a column below the cursor's draws the pel under it.
+// Returns the column the cursor is left at.
+template <class St, int DB, int SB>
+int64_t scaledRowPerPel(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint32_t x, uint32_t xstep, int kOpaque,
+                        int kTranslucent) {
+  settle(c);
+  int64_t len = *c.run >> alphaRUN_SHIFT;
+  unsigned cls = *c.run & alphaRUN_CLASS_MASK;
+  for (int64_t i = 0; i < w; ++i, x += xstep, d += DB) {
+    const int64_t u = x >> 16;
+    if (u > col) {
+      const int64_t n = u - col;
+      col = u;
+      if (c.off + n < len) {  // still in the same run
+        c.off += n;
+        if (cls == alphaRUN_TRANSLUCENT) c.alpha += n;
+        if (cls == alphaRUN_TRANSLUCENT || cls == alphaRUN_OPAQUE) c.color += n * SB;
+      } else {
+        skip<SB>(c, n);
+        settle(c);
+        len = *c.run >> alphaRUN_SHIFT;
+        cls = *c.run & alphaRUN_CLASS_MASK;
+      }
+    }
+    if (cls == alphaRUN_TRANSLUCENT) St::translucent(d, c.color, *c.alpha, kTranslucent);
+    else if (cls == alphaRUN_OPAQUE) St::opaque(d, c.color, kOpaque);
+  }
+  return col;
+}
+
 template <class St, int DB, int SB>
 void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const imgRect& r, float sx, float sy,
                 int kOpaque, int kTranslucent) {
@@ -117,6 +98,10 @@ void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const i
   if (r.w <= 0 || r.h <= 0 || !xstep || !ystep) return;
   const Cursor start{im.runs, 0, im.alphas, im.colors};
   const int64_t w = im.width;
+  // Whether the columns of a row rise with the pel, as the run-by-run row
+  // needs: the last pel's 32-bit position does not wrap.
+  const uint64_t x0 = uint64_t(uint32_t(r.x)) * xstep;
+  const bool rising = x0 + uint64_t(r.w - 1) * xstep <= UINT32_MAX;
   Cursor c = start;
   int64_t p = 0;  // stream index of the pel under the cursor
   Cursor rowStart = start;
@@ -132,33 +117,11 @@ void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const i
       rowStart = c;
       rowStartIndex = rowIndex;
     }
-    p = rowIndex;
-    int64_t col = 0;
     uint8_t* d = target + row * pitchBytes;
-    uint32_t x = uint32_t(r.x) * xstep;
-    while (c.off >= int64_t(*c.run >> alphaRUN_SHIFT)) ++c.run, c.off = 0;
-    int64_t len = *c.run >> alphaRUN_SHIFT;
-    unsigned cls = *c.run & alphaRUN_CLASS_MASK;
-    for (int i = 0; i < r.w; ++i, x += xstep, d += DB) {
-      const int64_t u = x >> 16;
-      if (u > col) {
-        const int64_t n = u - col;
-        p += n;
-        col = u;
-        if (c.off + n < len) {  // still in the same run
-          c.off += n;
-          if (cls == alphaRUN_TRANSLUCENT) c.alpha += n;
-          if (cls == alphaRUN_TRANSLUCENT || cls == alphaRUN_OPAQUE) c.color += n * SB;
-        } else {
-          skip<SB>(c, n);
-          while (c.off >= int64_t(*c.run >> alphaRUN_SHIFT)) ++c.run, c.off = 0;
-          len = *c.run >> alphaRUN_SHIFT;
-          cls = *c.run & alphaRUN_CLASS_MASK;
-        }
-      }
-      if (cls == alphaRUN_TRANSLUCENT) St::translucent(d, c.color, *c.alpha, kTranslucent);
-      else if (cls == alphaRUN_OPAQUE) St::opaque(d, c.color, kOpaque);
-    }
+    const int64_t col = rising ? scaled::row<St, DB, SB>(c, 0, d, r.w, x0, xstep, kOpaque, kTranslucent)
+                               : scaledRowPerPel<St, DB, SB>(c, 0, d, r.w, uint32_t(x0), xstep, kOpaque,
+                                                             kTranslucent);
+    p = rowIndex + col;
   }
 }
 

@@ -1,0 +1,123 @@
+// One target row of the scaled alpha-run walk, run by run.
+//
+// Target pel i of the row takes the source pel in column x_i >> 16 of the
+// current source row, x_i = x_0 + i * step. The row is cut where the source
+// column leaves the run under the cursor: the target pels that fall on one
+// run form a segment, counted with one division, and a segment is drawn as
+// a whole (a transparent one is passed over without looking at its pels).
+// Opaque pels whose step is a plain conversion are drawn straight from the
+// source; the others, and translucent pels, are gathered side by side in
+// short blocks and drawn by the piece functions of the unscaled walk.
+//
+// The row needs the columns to rise with i, which holds while x_0 + (w - 1)
+// * step stays below 2^32; the walk runs rows that wrap per pel instead
+// (blit/alpha_walk.h).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "blit/alpha_pieces.h"
+
+namespace blit::alpha::scaled {
+
+// Pels gathered at a time.
+inline constexpr int kBlock = 64;
+
+// Whether an opaque pel of the cell is drawn by a plain conversion that
+// `direct` does.
+template <class St>
+inline constexpr bool kOpaqueDirect =
+    St::opaqueIsWordCopy ||
+    (std::is_same_v<typename St::Dst, D32> && (St::kind == 1 || St::kind == 2) &&
+     (St::group == AlphaGroup::Copy || St::group == AlphaGroup::Alpha));
+
+template <class St, int DB, int SB>
+inline void direct(uint8_t* d, const uint8_t* s) {
+  if constexpr (St::opaqueIsWordCopy) {
+    std::memcpy(d, s, DB);
+  } else if constexpr (SB == 4) {
+    st32(d, ld32(s) | 0xFF000000u);
+  } else {
+    st32(d, ld24(s) | 0xFF000000u);
+  }
+}
+
+// The pels of a segment: target pel j takes source pel (f + j * step) >> 16
+// counted from the cursor.
+template <int SB>
+inline void gatherColors(uint8_t* out, const uint8_t* s, int n, uint64_t f, uint64_t step) {
+  for (int j = 0; j < n; ++j, f += step) std::memcpy(out + j * SB, s + (f >> 16) * SB, SB);
+}
+inline void gatherAlphas(uint8_t* out, const uint8_t* a, int n, uint64_t f, uint64_t step) {
+  for (int j = 0; j < n; ++j, f += step) out[j] = a[f >> 16];
+}
+
+template <class St, int DB, int SB>
+inline void opaqueSegment(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint64_t step, int k) {
+  if constexpr (kOpaqueDirect<St>) {
+    for (int64_t j = 0; j < m; ++j, f += step) direct<St, DB, SB>(d + j * DB, s + (f >> 16) * SB);
+  } else if constexpr (wide::Has<typename St::Dst, St::kind, St::group, St::premul>::opaque) {
+    uint8_t colors[kBlock * SB];
+    for (int64_t j = 0; j < m; j += kBlock, f += kBlock * step) {
+      const int n = int(m - j < kBlock ? m - j : kBlock);
+      gatherColors<SB>(colors, s, n, f, step);
+      opaquePiece<St, DB, SB>(d + j * DB, colors, n, k);
+    }
+  } else {
+    for (int64_t j = 0; j < m; ++j, f += step) St::opaque(d + j * DB, s + (f >> 16) * SB, k);
+  }
+}
+
+template <class St, int DB, int SB>
+inline void translucentSegment(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
+                               uint64_t step, int k) {
+  if constexpr (wide::Has<typename St::Dst, St::kind, St::group, St::premul>::translucent) {
+    uint8_t colors[kBlock * SB], alphas[kBlock];
+    for (int64_t j = 0; j < m; j += kBlock, f += kBlock * step) {
+      const int n = int(m - j < kBlock ? m - j : kBlock);
+      gatherColors<SB>(colors, s, n, f, step);
+      gatherAlphas(alphas, a, n, f, step);
+      translucentPiece<St, DB, SB>(d + j * DB, colors, alphas, n, k);
+    }
+  } else {
+    for (int64_t j = 0; j < m; ++j, f += step) St::translucent(d + j * DB, s + (f >> 16) * SB, a[f >> 16], k);
+  }
+}
+
+// Draws w target pels from x (source column x >> 16 of the row the cursor
+// stands in, the cursor at column col) and returns the column the cursor
+// is left at.
+template <class St, int DB, int SB>
+inline int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, uint64_t step, int kOpaque,
+                   int kTranslucent) {
+  for (int64_t i = 0; i < w;) {
+    const int64_t u = int64_t(x >> 16);
+    if (u > col) skip<SB>(c, u - col), col = u;
+    settle(c);
+    const unsigned word = *c.run;
+    const int64_t rest = int64_t(word >> alphaRUN_SHIFT) - c.off;
+    int64_t m = w - i;  // the target pels on this run
+    if (step) {
+      const int64_t fit = int64_t(((uint64_t(u + rest) << 16) - x + step - 1) / step);
+      if (fit < m) m = fit;
+    }
+    const uint64_t f = x & 0xFFFF;
+    switch (word & alphaRUN_CLASS_MASK) {
+      case alphaRUN_TRANSLUCENT:
+        translucentSegment<St, DB, SB>(d, c.color, c.alpha, m, f, step, kTranslucent);
+        break;
+      case alphaRUN_OPAQUE:
+        opaqueSegment<St, DB, SB>(d, c.color, m, f, step, kOpaque);
+        break;
+      default:
+        break;
+    }
+    i += m;
+    x += uint64_t(m) * step;
+    d += m * DB;
+  }
+  return col;
+}
+
+}  // namespace blit::alpha::scaled
