@@ -15,11 +15,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "blit/alpha_isa.h"
 #include "blit/alpha_steps.h"
 #include "blit/alpha_wide.h"
 #include "gfx/img_alpha.h"
 
 namespace blit::alpha {
+inline namespace BLIT_ALPHA_ISA {
 
 struct Cursor {
   const uint16_t* run;
@@ -75,4 +77,5 @@ inline void translucentPiece(uint8_t* d, const uint8_t* s, const uint8_t* a, int
   for (; i < n; ++i) St::translucent(d + i * DB, s + i * SB, a[i], k);
 }
 
+}  // namespace BLIT_ALPHA_ISA
 }  // namespace blit::alpha

@@ -19,7 +19,9 @@
 
 #include "blit/alpha_pieces.h"
 
-namespace blit::alpha::scaled {
+namespace blit::alpha {
+inline namespace BLIT_ALPHA_ISA {
+namespace scaled {
 
 // Pels gathered at a time.
 inline constexpr int kBlock = 64;
@@ -120,4 +122,6 @@ inline int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, ui
   return col;
 }
 
-}  // namespace blit::alpha::scaled
+}  // namespace scaled
+}  // namespace BLIT_ALPHA_ISA
+}  // namespace blit::alpha

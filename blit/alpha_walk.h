@@ -14,11 +14,13 @@
 #pragma once
 #include <cstdint>
 
+#include "blit/alpha_levels.h"
 #include "blit/alpha_pieces.h"
 #include "blit/alpha_scaled.h"
 #include "gfx/img_alpha_draw.h"
 
 namespace blit::alpha {
+inline namespace BLIT_ALPHA_ISA {
 
 template <class St, int DB, int SB>
 void walkUnscaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const imgRect& r, int kOpaque,
@@ -140,4 +142,29 @@ void kernel(const imgAlpha* image, imgCTy* target, const imgRect* rect, float sx
   }
 }
 
+// The piece functions of one cell, as the walks run them.
+template <class D, int Kind, AlphaGroup G, bool Premul>
+struct CellPieces {
+  using St = Step<D, Kind, G, Premul>;
+  static constexpr int DB = D::bytes, SB = Src<Kind>::bytes;
+  static void opaque(uint8_t* d, const uint8_t* s, int64_t n, int k) { opaquePiece<St, DB, SB>(d, s, n, k); }
+  static void translucent(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n, int k) {
+    translucentPiece<St, DB, SB>(d, s, a, n, k);
+  }
+  static void opaqueScaled(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint64_t step, int k) {
+    scaled::opaqueSegment<St, DB, SB>(d, s, m, f, step, k);
+  }
+  static void translucentScaled(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
+                                uint64_t step, int k) {
+    scaled::translucentSegment<St, DB, SB>(d, s, a, m, f, step, k);
+  }
+};
+template <class D, int Kind, AlphaGroup G, bool Premul>
+constexpr AlphaPieces cellPieces() {
+  using P = CellPieces<D, Kind, G, Premul>;
+  using H = wide::Has<D, Kind, G, Premul>;
+  return {&P::opaque, &P::translucent, &P::opaqueScaled, &P::translucentScaled, H::opaque, H::translucent};
+}
+
+}  // namespace BLIT_ALPHA_ISA
 }  // namespace blit::alpha
