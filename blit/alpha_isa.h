@@ -21,3 +21,8 @@
 #else
 #define BLIT_ALPHA_ISA base
 #endif
+
+// The layers of a walk (piece, wide part, block loop) are inlined into the
+// kernel whatever the compiler would weigh: a call per piece costs more
+// than the short pieces themselves.
+#define BLIT_ALPHA_INLINE [[gnu::always_inline]] inline

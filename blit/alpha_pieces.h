@@ -61,7 +61,7 @@ inline void settle(Cursor& c) {
 // A piece of n opaque pels: a converted row copy, wide where the step has
 // a wide form, the scalar step for the rest.
 template <class St, int DB, int SB>
-inline void opaquePiece(uint8_t* d, const uint8_t* s, int64_t n, int k) {
+BLIT_ALPHA_INLINE void opaquePiece(uint8_t* d, const uint8_t* s, int64_t n, int k) {
   if constexpr (St::opaqueIsWordCopy && DB == SB) {
     std::memcpy(d, s, size_t(n) * DB);
   } else {
@@ -72,7 +72,7 @@ inline void opaquePiece(uint8_t* d, const uint8_t* s, int64_t n, int k) {
 
 // A piece of n translucent pels, likewise.
 template <class St, int DB, int SB>
-inline void translucentPiece(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n, int k) {
+BLIT_ALPHA_INLINE void translucentPiece(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n, int k) {
   int64_t i = wide::translucentPart<typename St::Dst, St::kind, St::group, St::premul>(d, s, a, n);
   for (; i < n; ++i) St::translucent(d + i * DB, s + i * SB, a[i], k);
 }

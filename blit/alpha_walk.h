@@ -29,36 +29,49 @@ void walkUnscaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const
   Cursor c{im.runs, 0, im.alphas, im.colors};
   const int64_t w = im.width;
   skip<SB>(c, int64_t(r.y) * w + r.x);
-  for (int row = 0; row < r.h; ++row) {
+  // The run under the cursor as its class and the pels left in it.
+  const uint16_t* run = c.run;
+  int64_t rest = int64_t(*run >> alphaRUN_SHIFT) - c.off;
+  unsigned cls = *run & alphaRUN_CLASS_MASK;
+  const uint8_t* alpha = c.alpha;
+  const uint8_t* color = c.color;
+  auto next = [&] {
+    do {
+      ++run;
+      rest = *run >> alphaRUN_SHIFT;
+    } while (rest == 0);
+    cls = *run & alphaRUN_CLASS_MASK;
+  };
+  for (int row = 0;;) {
+    if (rest == 0) next();
     uint8_t* d = target + row * pitchBytes;
     int64_t left = r.w;
-    while (left > 0) {
-      const unsigned word = *c.run;
-      const int64_t len = word >> alphaRUN_SHIFT;
-      if (c.off >= len) {
-        ++c.run;
-        c.off = 0;
-        continue;
-      }
-      const int64_t n = c.off + left < len ? left : len - c.off;
-      left -= n;
-      c.off += n;
-      switch (word & alphaRUN_CLASS_MASK) {
-        case alphaRUN_TRANSLUCENT:
-          translucentPiece<St, DB, SB>(d, c.color, c.alpha, n, kTranslucent);
-          c.alpha += n;
-          c.color += n * SB;
-          break;
-        case alphaRUN_OPAQUE:
-          opaquePiece<St, DB, SB>(d, c.color, n, kOpaque);
-          c.color += n * SB;
-          break;
-        default:
-          break;
+    for (;;) {
+      const int64_t n = rest < left ? rest : left;
+      if (cls == alphaRUN_TRANSLUCENT) {
+        translucentPiece<St, DB, SB>(d, color, alpha, n, kTranslucent);
+        alpha += n;
+        color += n * SB;
+      } else if (cls == alphaRUN_OPAQUE) {
+        opaquePiece<St, DB, SB>(d, color, n, kOpaque);
+        color += n * SB;
       }
       d += n * DB;
+      rest -= n;
+      left -= n;
+      if (left == 0) break;
+      next();  // the run ended inside the row
     }
-    if (row + 1 < r.h && w > r.w) skip<SB>(c, w - r.w);
+    if (++row == r.h) break;
+    // The rest of the image row, run by run.
+    for (int64_t n = w - r.w; n > 0;) {
+      if (rest == 0) next();
+      const int64_t m = rest < n ? rest : n;
+      if (cls == alphaRUN_TRANSLUCENT) alpha += m;
+      if (cls == alphaRUN_TRANSLUCENT || cls == alphaRUN_OPAQUE) color += m * SB;
+      rest -= m;
+      n -= m;
+    }
   }
 }
 

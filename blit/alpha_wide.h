@@ -205,22 +205,16 @@ struct Block128 {
   }
 };
 
-// The full 128-bit block of a target kind and its half.
-template <class D, int Kind>
-using Full128 = Block128<D, Kind, std::is_same_v<D, D32> ? 4 : 8>;
-template <class D, int Kind>
-using Half128 = Block128<D, Kind, std::is_same_v<D, D32> ? 2 : 4>;
-
 // The block loops: the first whole blocks of a piece of n pels; they
 // return the pels drawn (a multiple of B::pels).
 template <class B, int DB, int SB>
-inline int64_t opaqueLoop(uint8_t* d, const uint8_t* s, int64_t n) {
+BLIT_ALPHA_INLINE int64_t opaqueLoop(uint8_t* d, const uint8_t* s, int64_t n) {
   int64_t i = 0;
   for (; i + B::pels <= n; i += B::pels) B::storeTarget(d + i * DB, B::opaque(B::loadTarget(d + i * DB), s + i * SB));
   return i;
 }
 template <class B, int DB, int SB>
-inline int64_t translucentLoop(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
+BLIT_ALPHA_INLINE int64_t translucentLoop(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
   int64_t i = 0;
   for (; i + B::pels <= n; i += B::pels)
     B::storeTarget(d + i * DB, B::translucent(B::loadTarget(d + i * DB), s + i * SB, a + i));
@@ -233,14 +227,14 @@ inline int64_t translucentLoop(uint8_t* d, const uint8_t* s, const uint8_t* a, i
 // its own target pel, so the pels it shares with the loop come out the
 // same).
 template <class B, int DB, int SB>
-inline void opaqueAll(uint8_t* d, const uint8_t* s, int64_t n) {
+BLIT_ALPHA_INLINE void opaqueAll(uint8_t* d, const uint8_t* s, int64_t n) {
   uint8_t* const lastD = d + (n - B::pels) * DB;
   const auto last = B::opaque(B::loadTarget(lastD), s + (n - B::pels) * SB);
   opaqueLoop<B, DB, SB>(d, s, n);
   B::storeTarget(lastD, last);
 }
 template <class B, int DB, int SB>
-inline void translucentAll(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
+BLIT_ALPHA_INLINE void translucentAll(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
   uint8_t* const lastD = d + (n - B::pels) * DB;
   const auto last = B::translucent(B::loadTarget(lastD), s + (n - B::pels) * SB, a + (n - B::pels));
   translucentLoop<B, DB, SB>(d, s, a, n);
@@ -261,11 +255,26 @@ namespace blit::alpha {
 inline namespace BLIT_ALPHA_ISA {
 namespace wide {
 
+#if BLIT_ALPHA_WIDE
+// The full 128-bit block of a target kind and its half: onto X8R8G8B8 at
+// level 2 the forms with byte shuffles.
+template <class D, int Kind, int P>
+#if BLIT_ALPHA_AVX2
+using Block128Of = std::conditional_t<std::is_same_v<D, D32>, Block128x32<Kind, P>, Block128<D, Kind, P>>;
+#else
+using Block128Of = Block128<D, Kind, P>;
+#endif
+template <class D, int Kind>
+using Full128 = Block128Of<D, Kind, std::is_same_v<D, D32> ? 4 : 8>;
+template <class D, int Kind>
+using Half128 = Block128Of<D, Kind, std::is_same_v<D, D32> ? 2 : 4>;
+#endif
+
 // The wide part of a piece for the step of a cell: n, drawn by the widest
 // block the piece fills, or 0 where the step has no wide form or the piece
 // is shorter than the smallest block.
 template <class D, int Kind, AlphaGroup G, bool Premul>
-inline int64_t opaquePart(uint8_t* d, const uint8_t* s, int64_t n) {
+BLIT_ALPHA_INLINE int64_t opaquePart(uint8_t* d, const uint8_t* s, int64_t n) {
 #if BLIT_ALPHA_WIDE
   if constexpr (Has<D, Kind, G, Premul>::opaque) {
     constexpr int DB = D::bytes, SB = Src<Kind>::bytes;
@@ -279,7 +288,7 @@ inline int64_t opaquePart(uint8_t* d, const uint8_t* s, int64_t n) {
   return 0;
 }
 template <class D, int Kind, AlphaGroup G, bool Premul>
-inline int64_t translucentPart(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
+BLIT_ALPHA_INLINE int64_t translucentPart(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n) {
 #if BLIT_ALPHA_WIDE
   if constexpr (Has<D, Kind, G, Premul>::translucent) {
     constexpr int DB = D::bytes, SB = Src<Kind>::bytes;

@@ -149,6 +149,54 @@ struct Block256 {
   }
 };
 
+// 128-bit blocks onto X8R8G8B8 with the byte shuffles of this level: P = 4
+// or 2 pels, the same steps as Block256 on fewer pels.
+template <int Kind, int P>
+inline __m128i colours4(const uint8_t* s) {
+  constexpr int SB = Src<Kind>::bytes;
+  if constexpr (Kind == 1) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm_shuffle_epi8(load<P * SB>(s), spread);
+  } else if constexpr (Kind == 2) {
+    return load<P * SB>(s);
+  } else {
+    const __m128i p = _mm_cvtepu16_epi32(load<P * SB>(s));
+    const __m128i b = _mm_slli_epi32(_mm_and_si128(p, set32(0x1F)), 3);
+    if constexpr (Kind == 4) {
+      const __m128i g = _mm_slli_epi32(_mm_and_si128(p, set32(0x7E0)), 5);
+      const __m128i r = _mm_slli_epi32(_mm_and_si128(p, set32(0xF800)), 8);
+      return _mm_or_si128(b, _mm_or_si128(g, r));
+    } else {
+      const __m128i g = _mm_slli_epi32(_mm_and_si128(p, set32(0x3E0)), 6);
+      const __m128i r = _mm_slli_epi32(_mm_and_si128(p, set32(0x7C00)), 9);
+      return _mm_or_si128(b, _mm_or_si128(g, r));
+    }
+  }
+}
+
+template <int Kind, int P>
+struct Block128x32 {
+  using Reg = __m128i;
+  static constexpr int pels = P;
+  static Reg loadTarget(const uint8_t* d) { return load<P * 4>(d); }
+  static void storeTarget(uint8_t* d, Reg v) { store<P * 4>(d, v); }
+  static Reg opaque(Reg, const uint8_t* s) { return _mm_or_si128(colours4<Kind, P>(s), set32(0xFF000000u)); }
+  static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i q = colours4<Kind, P>(s);
+    const __m128i av = load<P>(a);
+    const __m128i flip = _mm_set1_epi64x(0x010000FF00FF00FFll);
+    const __m128i alo = _mm_shuffle_epi8(av, _mm_setr_epi8(0, -1, 0, -1, 0, -1, -1, -1, 1, -1, 1, -1, 1, -1, -1, -1));
+    const __m128i lo = blend16(_mm_unpacklo_epi8(q, z), _mm_unpacklo_epi8(t, z), alo, _mm_xor_si128(alo, flip));
+    __m128i hi = z;
+    if constexpr (P == 4) {
+      const __m128i ahi = _mm_shuffle_epi8(av, _mm_setr_epi8(2, -1, 2, -1, 2, -1, -1, -1, 3, -1, 3, -1, 3, -1, -1, -1));
+      hi = blend16(_mm_unpackhi_epi8(q, z), _mm_unpackhi_epi8(t, z), ahi, _mm_xor_si128(ahi, flip));
+    }
+    return _mm_packus_epi16(lo, hi);
+  }
+};
+
 }  // namespace wide
 }  // namespace BLIT_ALPHA_ISA
 }  // namespace blit::alpha
