@@ -24,14 +24,16 @@ int alphaSetSimdLevel(int level);
 // The piece functions of one cell (target kind, colour kind, group, image
 // form) at one level: an unscaled piece of n pels (colours and alpha bytes
 // side by side) and a scaled segment of m target pels, target pel j taking
-// source pel (f + j * step) >> 16. `wideOpaque` and `wideTranslucent` say
-// whether the cell has wide steps at that level.
+// source pel (f + j * step) >> 16, whose reads stay before the ends given
+// for the colours (sEnd) and alpha bytes (aEnd). `wideOpaque` and
+// `wideTranslucent` say whether the cell has wide steps at that level.
 struct AlphaPieces {
   void (*opaque)(uint8_t* d, const uint8_t* s, int64_t n, int k);
   void (*translucent)(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n, int k);
-  void (*opaqueScaled)(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint64_t step, int k);
-  void (*translucentScaled)(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f, uint64_t step,
-                            int k);
+  void (*opaqueScaled)(uint8_t* d, const uint8_t* s, const uint8_t* sEnd, int64_t m, uint64_t f, uint64_t step,
+                       int k);
+  void (*translucentScaled)(uint8_t* d, const uint8_t* s, const uint8_t* sEnd, const uint8_t* a,
+                            const uint8_t* aEnd, int64_t m, uint64_t f, uint64_t step, int k);
   bool wideOpaque, wideTranslucent;
 };
 

@@ -19,12 +19,22 @@
 
 #include "blit/alpha_pieces.h"
 
+#if BLIT_ALPHA_AVX2
+#include "blit/alpha_scaled_avx2.h"
+#endif
+
 namespace blit::alpha {
 inline namespace BLIT_ALPHA_ISA {
 namespace scaled {
 
 // Pels gathered at a time.
 inline constexpr int kBlock = 64;
+
+// The ends of the colour and alpha arrays, which no gather reads past.
+struct Ends {
+  const uint8_t* colors;
+  const uint8_t* alphas;
+};
 
 // Whether an opaque pel of the cell is drawn by a plain conversion that
 // `direct` does.
@@ -48,15 +58,93 @@ inline void direct(uint8_t* d, const uint8_t* s) {
 // The pels of a segment: target pel j takes source pel (f + j * step) >> 16
 // counted from the cursor.
 template <int SB>
-inline void gatherColors(uint8_t* out, const uint8_t* s, int n, uint64_t f, uint64_t step) {
+BLIT_ALPHA_INLINE void gatherColors(uint8_t* out, const uint8_t* s, int n, uint64_t f, uint64_t step) {
   for (int j = 0; j < n; ++j, f += step) std::memcpy(out + j * SB, s + (f >> 16) * SB, SB);
 }
-inline void gatherAlphas(uint8_t* out, const uint8_t* a, int n, uint64_t f, uint64_t step) {
+BLIT_ALPHA_INLINE void gatherAlphas(uint8_t* out, const uint8_t* a, int n, uint64_t f, uint64_t step) {
   for (int j = 0; j < n; ++j, f += step) out[j] = a[f >> 16];
 }
 
+#if BLIT_ALPHA_AVX2
+// Level 2 enlarges whole vectors of pels (alpha_scaled_avx2.h). The cells
+// with wide steps take 3-byte colours widened to 4 bytes, which their steps
+// read as they read colour kind 2.
+template <class St>
+inline constexpr bool kEnlargeWide = wide::Has<typename St::Dst, St::kind, St::group, St::premul>::opaque;
+template <class St>
+using Widened = Step<typename St::Dst, St::kind == 1 ? 2 : St::kind, St::group, St::premul>;
+
+// n colours of a segment into `out` as the widened step reads them.
+template <int SB>
+BLIT_ALPHA_INLINE void enlargeColors(uint8_t* out, const uint8_t* s, const uint8_t* end, int64_t n, uint64_t f,
+                                     uint32_t step, const Ramp& ramp) {
+  int64_t j;
+  if constexpr (SB == 2) {
+    j = expand16(s, end, n, f, step, ramp, [&](int64_t i, __m256i v) { wide::store256(out + i * 2, v); });
+    for (f += uint64_t(j) * step; j < n; ++j, f += step) std::memcpy(out + j * 2, s + (f >> 16) * 2, 2);
+  } else {
+    auto sink = [&](int64_t i, __m256i v) { wide::store256(out + i * 4, v); };
+    j = SB == 4 ? expand32(s, end, n, f, step, ramp, sink) : expand24(s, end, n, f, step, ramp, sink);
+    for (f += uint64_t(j) * step; j < n; ++j, f += step)
+      st32(out + j * 4, SB == 4 ? ld32(s + (f >> 16) * 4) : ld24(s + (f >> 16) * 3));
+  }
+}
+BLIT_ALPHA_INLINE void enlargeAlphas(uint8_t* out, const uint8_t* a, const uint8_t* end, int64_t n, uint64_t f,
+                                     uint32_t step, const Ramp& ramp) {
+  int64_t j = expand8(a, end, n, f, step, ramp, [&](int64_t i, __m128i v) { wide::store<16>(out + i, v); });
+  for (f += uint64_t(j) * step; j < n; ++j, f += step) out[j] = a[f >> 16];
+}
+
 template <class St, int DB, int SB>
-inline void opaqueSegment(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint64_t step, int k) {
+BLIT_ALPHA_INLINE void enlargeOpaque(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint32_t step,
+                                     const Ends& ends, int k) {
+  const Ramp ramp(step);
+  if constexpr (kOpaqueDirect<St>) {
+    int64_t j;
+    if constexpr (DB == 2) {
+      j = expand16(s, ends.colors, m, f, step, ramp, [&](int64_t i, __m256i v) { wide::store256(d + i * 2, v); });
+    } else {
+      const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
+      auto sink = [&](int64_t i, __m256i v) { wide::store256(d + i * 4, _mm256_or_si256(v, opaque)); };
+      j = SB == 4 ? expand32(s, ends.colors, m, f, step, ramp, sink) : expand24(s, ends.colors, m, f, step, ramp, sink);
+    }
+    for (f += uint64_t(j) * step; j < m; ++j, f += step) direct<St, DB, SB>(d + j * DB, s + (f >> 16) * SB);
+  } else {
+    using W = Widened<St>;
+    constexpr int WB = Src<W::kind>::bytes;
+    alignas(32) uint8_t colors[kBlock * WB];
+    for (int64_t j = 0; j < m; j += kBlock, f += kBlock * uint64_t(step)) {
+      const int64_t n = m - j < kBlock ? m - j : kBlock;
+      enlargeColors<SB>(colors, s, ends.colors, n, f, step, ramp);
+      opaquePiece<W, DB, WB>(d + j * DB, colors, n, k);
+    }
+  }
+}
+
+template <class St, int DB, int SB>
+BLIT_ALPHA_INLINE void enlargeTranslucent(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
+                                          uint32_t step, const Ends& ends, int k) {
+  using W = Widened<St>;
+  constexpr int WB = Src<W::kind>::bytes;
+  const Ramp ramp(step);
+  alignas(32) uint8_t colors[kBlock * WB], alphas[kBlock];
+  for (int64_t j = 0; j < m; j += kBlock, f += kBlock * uint64_t(step)) {
+    const int64_t n = m - j < kBlock ? m - j : kBlock;
+    enlargeColors<SB>(colors, s, ends.colors, n, f, step, ramp);
+    enlargeAlphas(alphas, a, ends.alphas, n, f, step, ramp);
+    translucentPiece<W, DB, WB>(d + j * DB, colors, alphas, n, k);
+  }
+}
+#endif
+
+template <class St, int DB, int SB>
+BLIT_ALPHA_INLINE void opaqueSegment(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint64_t step,
+                                     const Ends& ends, int k) {
+#if BLIT_ALPHA_AVX2
+  if constexpr (kEnlargeWide<St>) {
+    if (step <= 0x10000) return enlargeOpaque<St, DB, SB>(d, s, m, f, uint32_t(step), ends, k);
+  }
+#endif
   if constexpr (kOpaqueDirect<St>) {
     for (int64_t j = 0; j < m; ++j, f += step) direct<St, DB, SB>(d + j * DB, s + (f >> 16) * SB);
   } else if constexpr (wide::Has<typename St::Dst, St::kind, St::group, St::premul>::opaque) {
@@ -72,9 +160,12 @@ inline void opaqueSegment(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, u
 }
 
 template <class St, int DB, int SB>
-inline void translucentSegment(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
-                               uint64_t step, int k) {
+BLIT_ALPHA_INLINE void translucentSegment(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
+                                          uint64_t step, const Ends& ends, int k) {
   if constexpr (wide::Has<typename St::Dst, St::kind, St::group, St::premul>::translucent) {
+#if BLIT_ALPHA_AVX2
+    if (step <= 0x10000) return enlargeTranslucent<St, DB, SB>(d, s, a, m, f, uint32_t(step), ends, k);
+#endif
     uint8_t colors[kBlock * SB], alphas[kBlock];
     for (int64_t j = 0; j < m; j += kBlock, f += kBlock * step) {
       const int n = int(m - j < kBlock ? m - j : kBlock);
@@ -91,8 +182,8 @@ inline void translucentSegment(uint8_t* d, const uint8_t* s, const uint8_t* a, i
 // stands in, the cursor at column col) and returns the column the cursor
 // is left at.
 template <class St, int DB, int SB>
-inline int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, uint64_t step, int kOpaque,
-                   int kTranslucent) {
+BLIT_ALPHA_INLINE int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, uint64_t step,
+                              const Ends& ends, int kOpaque, int kTranslucent) {
   for (int64_t i = 0; i < w;) {
     const int64_t u = int64_t(x >> 16);
     if (u > col) skip<SB>(c, u - col), col = u;
@@ -107,10 +198,10 @@ inline int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, ui
     const uint64_t f = x & 0xFFFF;
     switch (word & alphaRUN_CLASS_MASK) {
       case alphaRUN_TRANSLUCENT:
-        translucentSegment<St, DB, SB>(d, c.color, c.alpha, m, f, step, kTranslucent);
+        translucentSegment<St, DB, SB>(d, c.color, c.alpha, m, f, step, ends, kTranslucent);
         break;
       case alphaRUN_OPAQUE:
-        opaqueSegment<St, DB, SB>(d, c.color, m, f, step, kOpaque);
+        opaqueSegment<St, DB, SB>(d, c.color, m, f, step, ends, kOpaque);
         break;
       default:
         break;

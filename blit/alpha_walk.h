@@ -112,6 +112,7 @@ void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const i
   const uint32_t xstep = imgAlphaScaleStep(sx), ystep = imgAlphaScaleStep(sy);
   if (r.w <= 0 || r.h <= 0 || !xstep || !ystep) return;
   const Cursor start{im.runs, 0, im.alphas, im.colors};
+  const scaled::Ends ends{im.colors + int64_t(im.colorCount) * SB, im.alphas + im.alphaCount};
   const int64_t w = im.width;
   // Whether the columns of a row rise with the pel, as the run-by-run row
   // needs: the last pel's 32-bit position does not wrap.
@@ -133,7 +134,7 @@ void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const i
       rowStartIndex = rowIndex;
     }
     uint8_t* d = target + row * pitchBytes;
-    const int64_t col = rising ? scaled::row<St, DB, SB>(c, 0, d, r.w, x0, xstep, kOpaque, kTranslucent)
+    const int64_t col = rising ? scaled::row<St, DB, SB>(c, 0, d, r.w, x0, xstep, ends, kOpaque, kTranslucent)
                                : scaledRowPerPel<St, DB, SB>(c, 0, d, r.w, uint32_t(x0), xstep, kOpaque,
                                                              kTranslucent);
     p = rowIndex + col;
@@ -164,12 +165,13 @@ struct CellPieces {
   static void translucent(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t n, int k) {
     translucentPiece<St, DB, SB>(d, s, a, n, k);
   }
-  static void opaqueScaled(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint64_t step, int k) {
-    scaled::opaqueSegment<St, DB, SB>(d, s, m, f, step, k);
+  static void opaqueScaled(uint8_t* d, const uint8_t* s, const uint8_t* sEnd, int64_t m, uint64_t f, uint64_t step,
+                           int k) {
+    scaled::opaqueSegment<St, DB, SB>(d, s, m, f, step, scaled::Ends{sEnd, nullptr}, k);
   }
-  static void translucentScaled(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
-                                uint64_t step, int k) {
-    scaled::translucentSegment<St, DB, SB>(d, s, a, m, f, step, k);
+  static void translucentScaled(uint8_t* d, const uint8_t* s, const uint8_t* sEnd, const uint8_t* a,
+                                const uint8_t* aEnd, int64_t m, uint64_t f, uint64_t step, int k) {
+    scaled::translucentSegment<St, DB, SB>(d, s, a, m, f, step, scaled::Ends{sEnd, aEnd}, k);
   }
 };
 template <class D, int Kind, AlphaGroup G, bool Premul>

@@ -319,9 +319,11 @@ TEST(AlphaWide, RandomPiecesEqualTheScalarSteps) {
 
 // Scaled segments at every level and for every cell: steps of scales 1, 2
 // (the duplicating step), 1.5, 3, 0.5, 0.7 and just beside 1, from
-// several first positions, over lengths below, at and past the gather
-// block; exact-size colour and alpha buffers (the segment's last source
-// pel ends them) and guard pels around the target.
+// several first positions, over lengths below, at and past the vector
+// sizes and the gather block; guard pels around the target. The colour
+// and alpha arrays end with the segment's last source pel (exact-size
+// buffers, so the sanitizer build sees any read past them), or go on for
+// more pels that a gather may read but must not use.
 TEST(AlphaWide, ScaledSegmentsEqualTheScalarSteps) {
   constexpr int kGuardPels = 5;
   const uint64_t steps[] = {65536, 32768, 43690, 21845, 131072, 93622, 65535, 65537};
@@ -336,27 +338,29 @@ TEST(AlphaWide, ScaledSegmentsEqualTheScalarSteps) {
       const int k = cell.group == AlphaGroup::AlphaK ? int(rng() % 257) : 0;
       for (uint64_t step : steps)
         for (uint64_t f : firsts)
-          for (int m : lengths) {
-            const size_t count = size_t((f + uint64_t(m - 1) * step) >> 16) + 1;
-            std::vector<uint8_t> alpha(count);
-            for (auto& b : alpha) b = uint8_t(1 + rng() % 254);
-            std::vector<uint8_t> srcT(count * cell.colorBytes), srcO(count * cell.colorBytes);
-            RandomColours(rng, cell, srcT, alpha, true);
-            RandomColours(rng, cell, srcO, alpha, false);
-            std::vector<uint8_t> init(size_t(m + 2 * kGuardPels) * cell.targetBytes);
-            for (auto& b : init) b = uint8_t(rng());
-            const size_t at = size_t(kGuardPels) * cell.targetBytes;
-            std::vector<uint8_t> fast = init, slow = init;
-            p->translucentScaled(fast.data() + at, srcT.data(), alpha.data(), m, f, step, k);
-            cell.ref.translucentScaled(slow.data() + at, srcT.data(), alpha.data(), m, f, step, k);
-            ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
-                << "translucent, step " << step << " from " << f << ", " << m << " pels";
-            fast = init, slow = init;
-            p->opaqueScaled(fast.data() + at, srcO.data(), m, f, step, k);
-            cell.ref.opaqueScaled(slow.data() + at, srcO.data(), m, f, step, k);
-            ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
-                << "opaque, step " << step << " from " << f << ", " << m << " pels";
-          }
+          for (int m : lengths)
+            for (int more : {0, 40}) {
+              const size_t count = size_t((f + uint64_t(m - 1) * step) >> 16) + 1 + more;
+              std::vector<uint8_t> alpha(count);
+              for (auto& b : alpha) b = uint8_t(1 + rng() % 254);
+              std::vector<uint8_t> srcT(count * cell.colorBytes), srcO(count * cell.colorBytes);
+              RandomColours(rng, cell, srcT, alpha, true);
+              RandomColours(rng, cell, srcO, alpha, false);
+              std::vector<uint8_t> init(size_t(m + 2 * kGuardPels) * cell.targetBytes);
+              for (auto& b : init) b = uint8_t(rng());
+              const size_t at = size_t(kGuardPels) * cell.targetBytes;
+              std::vector<uint8_t> fast = init, slow = init;
+              p->translucentScaled(fast.data() + at, srcT.data(), srcT.data() + srcT.size(), alpha.data(),
+                                   alpha.data() + alpha.size(), m, f, step, k);
+              cell.ref.translucentScaled(slow.data() + at, srcT.data(), alpha.data(), m, f, step, k);
+              ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
+                  << "translucent, step " << step << " from " << f << ", " << m << " pels, " << more << " more";
+              fast = init, slow = init;
+              p->opaqueScaled(fast.data() + at, srcO.data(), srcO.data() + srcO.size(), m, f, step, k);
+              cell.ref.opaqueScaled(slow.data() + at, srcO.data(), m, f, step, k);
+              ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
+                  << "opaque, step " << step << " from " << f << ", " << m << " pels, " << more << " more";
+            }
     }
 }
 

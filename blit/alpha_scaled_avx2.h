@@ -1,0 +1,124 @@
+// Enlarging gathers of the scaled alpha-run walk at level 2 (included by
+// alpha_scaled.h where BLIT_ALPHA_AVX2 is set).
+//
+// With a step of at most 65536 the source pels of consecutive target pels
+// never lie further apart than the target pels: k target pels take their
+// pels from at most k consecutive source pels. So a vector of target pels
+// is one load of that many source pels from the first one's position and a
+// shuffle by the positions of the others relative to it. A gather hands
+// each vector to a sink and stops before a load would pass the end of the
+// source array; the caller gathers the rest one pel at a time.
+#pragma once
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "blit/alpha_wide.h"
+
+namespace blit::alpha {
+inline namespace BLIT_ALPHA_ISA {
+namespace scaled {
+
+// Positions of target pels j0 .. j0 + 7 relative to the source pel of j0,
+// for a first position whose fraction is `frac` (< 65536).
+struct Ramp {
+  __m256i lo, hi;  // j * step for j = 0 .. 7 and 8 .. 15
+  explicit Ramp(uint32_t step) {
+    alignas(32) uint32_t v[16];
+    for (int j = 0; j < 16; ++j) v[j] = uint32_t(j) * step;
+    lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+    hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(v + 8));
+  }
+};
+inline __m256i relative8(const Ramp& r, uint32_t frac, bool high = false) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(frac)), high ? r.hi : r.lo), 16);
+}
+// Sixteen relative positions as words in order.
+inline __m256i relative16(const Ramp& r, uint32_t frac) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(relative8(r, frac), relative8(r, frac, true)), 0xD8);
+}
+
+// 4-byte pels: sink(j, 8 pels).
+template <class Sink>
+BLIT_ALPHA_INLINE int64_t expand32(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
+                                   const Ramp& ramp, Sink sink) {
+  int64_t j = 0;
+  for (; j + 8 <= m; j += 8) {
+    const uint64_t fj = f + uint64_t(j) * step;
+    const uint8_t* p = s + (fj >> 16) * 4;
+    if (end - p < 32) break;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    sink(j, _mm256_permutevar8x32_epi32(v, relative8(ramp, uint32_t(fj & 0xFFFF))));
+  }
+  return j;
+}
+
+// 3-byte pels widened to 4-byte ones B, G, R, 0: sink(j, 8 pels). Each
+// half takes its four pels from at most 12 bytes from its first pel on.
+template <class Sink>
+BLIT_ALPHA_INLINE int64_t expand24(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
+                                   const Ramp& ramp, Sink sink) {
+  const __m256i bytes = _mm256_set1_epi32(int32_t(0xFF020100u));
+  int64_t j = 0;
+  for (; j + 8 <= m; j += 8) {
+    const uint64_t fj = f + uint64_t(j) * step;
+    const uint8_t* p0 = s + (fj >> 16) * 3;
+    const uint8_t* p4 = s + ((fj + 4 * uint64_t(step)) >> 16) * 3;
+    if (end - p4 < 16) break;
+    const __m256i x = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p4)), 1);
+    const __m256i at = relative8(ramp, uint32_t(fj & 0xFFFF));
+    const __m256i rel = _mm256_sub_epi32(at, _mm256_shuffle_epi32(at, 0));  // from each half's first pel
+    const __m256i rel3 = _mm256_add_epi32(rel, _mm256_slli_epi32(rel, 1));
+    const __m256i ctrl = _mm256_add_epi32(
+        _mm256_or_si256(rel3, _mm256_or_si256(_mm256_slli_epi32(rel3, 8), _mm256_slli_epi32(rel3, 16))), bytes);
+    sink(j, _mm256_shuffle_epi8(x, ctrl));
+  }
+  return j;
+}
+
+// 2-byte pels: sink(j, 16 pels). Each half takes its eight pels from at
+// most 16 bytes from its first pel on.
+template <class Sink>
+BLIT_ALPHA_INLINE int64_t expand16(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
+                                   const Ramp& ramp, Sink sink) {
+  const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,  //
+                                             0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+  const __m256i highByte = _mm256_set1_epi16(0x0100);
+  int64_t j = 0;
+  for (; j + 16 <= m; j += 16) {
+    const uint64_t fj = f + uint64_t(j) * step;
+    const uint8_t* p0 = s + (fj >> 16) * 2;
+    const uint8_t* p8 = s + ((fj + 8 * uint64_t(step)) >> 16) * 2;
+    if (end - p8 < 16) break;
+    const __m256i x = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p8)), 1);
+    const __m256i at = relative16(ramp, uint32_t(fj & 0xFFFF));
+    const __m256i rel2 = _mm256_slli_epi16(_mm256_sub_epi16(at, _mm256_shuffle_epi8(at, firstWord)), 1);
+    const __m256i ctrl = _mm256_add_epi16(_mm256_or_si256(rel2, _mm256_slli_epi16(rel2, 8)), highByte);
+    sink(j, _mm256_shuffle_epi8(x, ctrl));
+  }
+  return j;
+}
+
+// Bytes (alpha bytes): sink(j, 16 bytes) from at most 16 source bytes.
+template <class Sink>
+BLIT_ALPHA_INLINE int64_t expand8(const uint8_t* a, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
+                                  const Ramp& ramp, Sink sink) {
+  int64_t j = 0;
+  for (; j + 16 <= m; j += 16) {
+    const uint64_t fj = f + uint64_t(j) * step;
+    const uint8_t* p = a + (fj >> 16);
+    if (end - p < 16) break;
+    const __m256i at = relative16(ramp, uint32_t(fj & 0xFFFF));
+    const __m128i rel = _mm_packus_epi16(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
+    sink(j, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), rel));
+  }
+  return j;
+}
+
+}  // namespace scaled
+}  // namespace BLIT_ALPHA_ISA
+}  // namespace blit::alpha
