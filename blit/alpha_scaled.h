@@ -74,24 +74,25 @@ inline constexpr bool kEnlargeWide = wide::Has<typename St::Dst, St::kind, St::g
 template <class St>
 using Widened = Step<typename St::Dst, St::kind == 1 ? 2 : St::kind, St::group, St::premul>;
 
-// n colours of a segment into `out` as the widened step reads them.
+// n colours of a segment into `out` as the widened step reads them (out
+// has room for 16 more); likewise n alpha bytes.
 template <int SB>
 BLIT_ALPHA_INLINE void enlargeColors(uint8_t* out, const uint8_t* s, const uint8_t* end, int64_t n, uint64_t f,
                                      uint32_t step, const Ramp& ramp) {
   int64_t j;
   if constexpr (SB == 2) {
-    j = expand16(s, end, n, f, step, ramp, [&](int64_t i, __m256i v) { wide::store256(out + i * 2, v); });
+    j = expand16<true>(s, end, n, f, step, ramp, [&](int64_t i, __m256i v) { wide::store256(out + i * 2, v); });
     for (f += uint64_t(j) * step; j < n; ++j, f += step) std::memcpy(out + j * 2, s + (f >> 16) * 2, 2);
   } else {
     auto sink = [&](int64_t i, __m256i v) { wide::store256(out + i * 4, v); };
-    j = SB == 4 ? expand32(s, end, n, f, step, ramp, sink) : expand24(s, end, n, f, step, ramp, sink);
+    j = SB == 4 ? expand32<true>(s, end, n, f, step, ramp, sink) : expand24<true>(s, end, n, f, step, ramp, sink);
     for (f += uint64_t(j) * step; j < n; ++j, f += step)
       st32(out + j * 4, SB == 4 ? ld32(s + (f >> 16) * 4) : ld24(s + (f >> 16) * 3));
   }
 }
 BLIT_ALPHA_INLINE void enlargeAlphas(uint8_t* out, const uint8_t* a, const uint8_t* end, int64_t n, uint64_t f,
                                      uint32_t step, const Ramp& ramp) {
-  int64_t j = expand8(a, end, n, f, step, ramp, [&](int64_t i, __m128i v) { wide::store<16>(out + i, v); });
+  int64_t j = expand8<true>(a, end, n, f, step, ramp, [&](int64_t i, __m128i v) { wide::store<16>(out + i, v); });
   for (f += uint64_t(j) * step; j < n; ++j, f += step) out[j] = a[f >> 16];
 }
 
@@ -112,7 +113,7 @@ BLIT_ALPHA_INLINE void enlargeOpaque(uint8_t* d, const uint8_t* s, int64_t m, ui
   } else {
     using W = Widened<St>;
     constexpr int WB = Src<W::kind>::bytes;
-    alignas(32) uint8_t colors[kBlock * WB];
+    alignas(32) uint8_t colors[(kBlock + 16) * WB];
     for (int64_t j = 0; j < m; j += kBlock, f += kBlock * uint64_t(step)) {
       const int64_t n = m - j < kBlock ? m - j : kBlock;
       enlargeColors<SB>(colors, s, ends.colors, n, f, step, ramp);
@@ -127,7 +128,7 @@ BLIT_ALPHA_INLINE void enlargeTranslucent(uint8_t* d, const uint8_t* s, const ui
   using W = Widened<St>;
   constexpr int WB = Src<W::kind>::bytes;
   const Ramp ramp(step);
-  alignas(32) uint8_t colors[kBlock * WB], alphas[kBlock];
+  alignas(32) uint8_t colors[(kBlock + 16) * WB], alphas[kBlock + 16];
   for (int64_t j = 0; j < m; j += kBlock, f += kBlock * uint64_t(step)) {
     const int64_t n = m - j < kBlock ? m - j : kBlock;
     enlargeColors<SB>(colors, s, ends.colors, n, f, step, ramp);
@@ -178,38 +179,69 @@ BLIT_ALPHA_INLINE void translucentSegment(uint8_t* d, const uint8_t* s, const ui
   }
 }
 
+// Counts the target pels of a segment without a division: the least q
+// with q * step >= n, for 0 <= n < 2^31 and 0 < step < 2^31. The estimate
+// n * (1 / step) is within 2^-21 of n / step, so it lies at most two
+// below q and never above it.
+struct Counter {
+  int64_t step;
+  double inverse;
+  explicit Counter(uint64_t s) : step(int64_t(s)), inverse(s ? 1.0 / double(int64_t(s)) : 0.0) {}
+  int64_t ceilDiv(int64_t n) const {
+    int64_t q = int64_t(double(n) * inverse);
+    while (q * step < n) ++q;
+    return q;
+  }
+};
+
 // Draws w target pels from x (source column x >> 16 of the row the cursor
 // stands in, the cursor at column col) and returns the column the cursor
 // is left at.
 template <class St, int DB, int SB>
-BLIT_ALPHA_INLINE int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, uint64_t step,
+BLIT_ALPHA_INLINE int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, const Counter& counter,
                               const Ends& ends, int kOpaque, int kTranslucent) {
+  const uint64_t step = uint64_t(counter.step);
+  // The run under the cursor as its class and the pels left in it.
+  const uint16_t* run = c.run;
+  int64_t rest = int64_t(*run >> alphaRUN_SHIFT) - c.off;
+  unsigned cls = *run & alphaRUN_CLASS_MASK;
+  const uint8_t* alpha = c.alpha;
+  const uint8_t* color = c.color;
+  auto pass = [&](int64_t n) {  // moves the cursor n pels within its run
+    if (cls == alphaRUN_TRANSLUCENT) alpha += n;
+    if (cls == alphaRUN_TRANSLUCENT || cls == alphaRUN_OPAQUE) color += n * SB;
+    rest -= n;
+  };
   for (int64_t i = 0; i < w;) {
     const int64_t u = int64_t(x >> 16);
-    if (u > col) skip<SB>(c, u - col), col = u;
-    settle(c);
-    const unsigned word = *c.run;
-    const int64_t rest = int64_t(word >> alphaRUN_SHIFT) - c.off;
+    for (int64_t n = u - col;;) {  // on to the run that holds column u
+      if (n < rest) {
+        pass(n);
+        break;
+      }
+      n -= rest;
+      pass(rest);
+      ++run;
+      rest = *run >> alphaRUN_SHIFT;
+      cls = *run & alphaRUN_CLASS_MASK;
+    }
+    col = u;
+    const uint64_t f = x & 0xFFFF;
     int64_t m = w - i;  // the target pels on this run
     if (step) {
-      const int64_t fit = int64_t(((uint64_t(u + rest) << 16) - x + step - 1) / step);
+      const int64_t fit = counter.ceilDiv((rest << 16) - int64_t(f));
       if (fit < m) m = fit;
     }
-    const uint64_t f = x & 0xFFFF;
-    switch (word & alphaRUN_CLASS_MASK) {
-      case alphaRUN_TRANSLUCENT:
-        translucentSegment<St, DB, SB>(d, c.color, c.alpha, m, f, step, ends, kTranslucent);
-        break;
-      case alphaRUN_OPAQUE:
-        opaqueSegment<St, DB, SB>(d, c.color, m, f, step, ends, kOpaque);
-        break;
-      default:
-        break;
+    if (cls == alphaRUN_TRANSLUCENT) {
+      translucentSegment<St, DB, SB>(d, color, alpha, m, f, step, ends, kTranslucent);
+    } else if (cls == alphaRUN_OPAQUE) {
+      opaqueSegment<St, DB, SB>(d, color, m, f, step, ends, kOpaque);
     }
     i += m;
     x += uint64_t(m) * step;
     d += m * DB;
   }
+  c = Cursor{run, int64_t(*run >> alphaRUN_SHIFT) - rest, alpha, color};
   return col;
 }
 

@@ -7,7 +7,10 @@
 // is one load of that many source pels from the first one's position and a
 // shuffle by the positions of the others relative to it. A gather hands
 // each vector to a sink and stops before a load would pass the end of the
-// source array; the caller gathers the rest one pel at a time.
+// source array; the caller gathers the rest one pel at a time. A gather
+// into a buffer with room for one more vector may hand on a last vector
+// that goes past the m pels asked for (Past): its pels beyond m are
+// undefined.
 #pragma once
 #include <immintrin.h>
 
@@ -39,11 +42,11 @@ inline __m256i relative16(const Ramp& r, uint32_t frac) {
 }
 
 // 4-byte pels: sink(j, 8 pels).
-template <class Sink>
+template <bool Past = false, class Sink>
 BLIT_ALPHA_INLINE int64_t expand32(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
                                    const Ramp& ramp, Sink sink) {
   int64_t j = 0;
-  for (; j + 8 <= m; j += 8) {
+  for (; Past ? j < m : j + 8 <= m; j += 8) {
     const uint64_t fj = f + uint64_t(j) * step;
     const uint8_t* p = s + (fj >> 16) * 4;
     if (end - p < 32) break;
@@ -55,12 +58,12 @@ BLIT_ALPHA_INLINE int64_t expand32(const uint8_t* s, const uint8_t* end, int64_t
 
 // 3-byte pels widened to 4-byte ones B, G, R, 0: sink(j, 8 pels). Each
 // half takes its four pels from at most 12 bytes from its first pel on.
-template <class Sink>
+template <bool Past = false, class Sink>
 BLIT_ALPHA_INLINE int64_t expand24(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
                                    const Ramp& ramp, Sink sink) {
   const __m256i bytes = _mm256_set1_epi32(int32_t(0xFF020100u));
   int64_t j = 0;
-  for (; j + 8 <= m; j += 8) {
+  for (; Past ? j < m : j + 8 <= m; j += 8) {
     const uint64_t fj = f + uint64_t(j) * step;
     const uint8_t* p0 = s + (fj >> 16) * 3;
     const uint8_t* p4 = s + ((fj + 4 * uint64_t(step)) >> 16) * 3;
@@ -70,9 +73,8 @@ BLIT_ALPHA_INLINE int64_t expand24(const uint8_t* s, const uint8_t* end, int64_t
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p4)), 1);
     const __m256i at = relative8(ramp, uint32_t(fj & 0xFFFF));
     const __m256i rel = _mm256_sub_epi32(at, _mm256_shuffle_epi32(at, 0));  // from each half's first pel
-    const __m256i rel3 = _mm256_add_epi32(rel, _mm256_slli_epi32(rel, 1));
-    const __m256i ctrl = _mm256_add_epi32(
-        _mm256_or_si256(rel3, _mm256_or_si256(_mm256_slli_epi32(rel3, 8), _mm256_slli_epi32(rel3, 16))), bytes);
+    // Bytes 3 * rel + 0, 1, 2 and 0xFF (a zero byte 3).
+    const __m256i ctrl = _mm256_add_epi32(_mm256_mullo_epi32(rel, _mm256_set1_epi32(0x030303)), bytes);
     sink(j, _mm256_shuffle_epi8(x, ctrl));
   }
   return j;
@@ -80,14 +82,14 @@ BLIT_ALPHA_INLINE int64_t expand24(const uint8_t* s, const uint8_t* end, int64_t
 
 // 2-byte pels: sink(j, 16 pels). Each half takes its eight pels from at
 // most 16 bytes from its first pel on.
-template <class Sink>
+template <bool Past = false, class Sink>
 BLIT_ALPHA_INLINE int64_t expand16(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
                                    const Ramp& ramp, Sink sink) {
   const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,  //
                                              0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
   const __m256i highByte = _mm256_set1_epi16(0x0100);
   int64_t j = 0;
-  for (; j + 16 <= m; j += 16) {
+  for (; Past ? j < m : j + 16 <= m; j += 16) {
     const uint64_t fj = f + uint64_t(j) * step;
     const uint8_t* p0 = s + (fj >> 16) * 2;
     const uint8_t* p8 = s + ((fj + 8 * uint64_t(step)) >> 16) * 2;
@@ -96,19 +98,20 @@ BLIT_ALPHA_INLINE int64_t expand16(const uint8_t* s, const uint8_t* end, int64_t
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p8)), 1);
     const __m256i at = relative16(ramp, uint32_t(fj & 0xFFFF));
-    const __m256i rel2 = _mm256_slli_epi16(_mm256_sub_epi16(at, _mm256_shuffle_epi8(at, firstWord)), 1);
-    const __m256i ctrl = _mm256_add_epi16(_mm256_or_si256(rel2, _mm256_slli_epi16(rel2, 8)), highByte);
+    const __m256i rel = _mm256_sub_epi16(at, _mm256_shuffle_epi8(at, firstWord));
+    // Bytes 2 * rel and 2 * rel + 1.
+    const __m256i ctrl = _mm256_add_epi16(_mm256_mullo_epi16(rel, _mm256_set1_epi16(0x0202)), highByte);
     sink(j, _mm256_shuffle_epi8(x, ctrl));
   }
   return j;
 }
 
 // Bytes (alpha bytes): sink(j, 16 bytes) from at most 16 source bytes.
-template <class Sink>
+template <bool Past = false, class Sink>
 BLIT_ALPHA_INLINE int64_t expand8(const uint8_t* a, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
                                   const Ramp& ramp, Sink sink) {
   int64_t j = 0;
-  for (; j + 16 <= m; j += 16) {
+  for (; Past ? j < m : j + 16 <= m; j += 16) {
     const uint64_t fj = f + uint64_t(j) * step;
     const uint8_t* p = a + (fj >> 16);
     if (end - p < 16) break;

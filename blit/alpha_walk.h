@@ -112,6 +112,7 @@ void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const i
   const uint32_t xstep = imgAlphaScaleStep(sx), ystep = imgAlphaScaleStep(sy);
   if (r.w <= 0 || r.h <= 0 || !xstep || !ystep) return;
   const Cursor start{im.runs, 0, im.alphas, im.colors};
+  const scaled::Counter counter(xstep);
   const scaled::Ends ends{im.colors + int64_t(im.colorCount) * SB, im.alphas + im.alphaCount};
   const int64_t w = im.width;
   // Whether the columns of a row rise with the pel, as the run-by-run row
@@ -134,7 +135,7 @@ void walkScaled(const imgAlpha& im, uint8_t* target, int64_t pitchBytes, const i
       rowStartIndex = rowIndex;
     }
     uint8_t* d = target + row * pitchBytes;
-    const int64_t col = rising ? scaled::row<St, DB, SB>(c, 0, d, r.w, x0, xstep, ends, kOpaque, kTranslucent)
+    const int64_t col = rising ? scaled::row<St, DB, SB>(c, 0, d, r.w, x0, counter, ends, kOpaque, kTranslucent)
                                : scaledRowPerPel<St, DB, SB>(c, 0, d, r.w, uint32_t(x0), xstep, kOpaque,
                                                              kTranslucent);
     p = rowIndex + col;
