@@ -179,10 +179,10 @@ BLIT_ALPHA_INLINE void translucentSegment(uint8_t* d, const uint8_t* s, const ui
   }
 }
 
-// Counts the target pels of a segment without a division: the least q
-// with q * step >= n, for 0 <= n < 2^31 and 0 < step < 2^31. The estimate
-// n * (1 / step) is within 2^-21 of n / step, so it lies at most two
-// below q and never above it.
+// Counts target pels without a division: the least q with q * step >= n
+// (q <= 0 for n <= 0), for |n| < 2^40 and 0 < step < 2^31. The estimate
+// n * (1 / step), truncated, is within 2^-12 of n / step, so it lies at
+// most one below q and never above it.
 struct Counter {
   int64_t step;
   double inverse;
@@ -194,54 +194,49 @@ struct Counter {
   }
 };
 
-// Draws w target pels from x (source column x >> 16 of the row the cursor
-// stands in, the cursor at column col) and returns the column the cursor
-// is left at.
+// Draws w target pels, target pel i from source column (x0 + i * step) >>
+// 16 of the row the cursor stands in (at column col), and returns the
+// column the cursor is left at. Each run of the row ends its segment at
+// the first target pel past the run's last column, counted from the run's
+// end alone, so that one run's count need not wait for the one before.
 template <class St, int DB, int SB>
-BLIT_ALPHA_INLINE int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x, const Counter& counter,
+BLIT_ALPHA_INLINE int64_t row(Cursor& c, int64_t col, uint8_t* d, int64_t w, uint64_t x0, const Counter& counter,
                               const Ends& ends, int kOpaque, int kTranslucent) {
   const uint64_t step = uint64_t(counter.step);
-  // The run under the cursor as its class and the pels left in it.
   const uint16_t* run = c.run;
-  int64_t rest = int64_t(*run >> alphaRUN_SHIFT) - c.off;
+  int64_t len = *run >> alphaRUN_SHIFT;
+  int64_t end = col + len - c.off;  // the column after the run under the cursor
   unsigned cls = *run & alphaRUN_CLASS_MASK;
   const uint8_t* alpha = c.alpha;
   const uint8_t* color = c.color;
-  auto pass = [&](int64_t n) {  // moves the cursor n pels within its run
+  for (int64_t i = 0;;) {
+    int64_t last = w;  // the end of the target pels on this run
+    if (step) {
+      const int64_t t = counter.ceilDiv((end << 16) - int64_t(x0));
+      if (t < last) last = t;
+    }
+    if (last > i) {
+      const uint64_t f = x0 + uint64_t(i) * step - (uint64_t(col) << 16);
+      const int64_t m = last - i;
+      if (cls == alphaRUN_TRANSLUCENT) {
+        translucentSegment<St, DB, SB>(d + i * DB, color, alpha, m, f, step, ends, kTranslucent);
+      } else if (cls == alphaRUN_OPAQUE) {
+        opaqueSegment<St, DB, SB>(d + i * DB, color, m, f, step, ends, kOpaque);
+      }
+      i = last;
+      if (i == w) break;
+    }
+    // On to the next run.
+    const int64_t n = end - col;
     if (cls == alphaRUN_TRANSLUCENT) alpha += n;
     if (cls == alphaRUN_TRANSLUCENT || cls == alphaRUN_OPAQUE) color += n * SB;
-    rest -= n;
-  };
-  for (int64_t i = 0; i < w;) {
-    const int64_t u = int64_t(x >> 16);
-    for (int64_t n = u - col;;) {  // on to the run that holds column u
-      if (n < rest) {
-        pass(n);
-        break;
-      }
-      n -= rest;
-      pass(rest);
-      ++run;
-      rest = *run >> alphaRUN_SHIFT;
-      cls = *run & alphaRUN_CLASS_MASK;
-    }
-    col = u;
-    const uint64_t f = x & 0xFFFF;
-    int64_t m = w - i;  // the target pels on this run
-    if (step) {
-      const int64_t fit = counter.ceilDiv((rest << 16) - int64_t(f));
-      if (fit < m) m = fit;
-    }
-    if (cls == alphaRUN_TRANSLUCENT) {
-      translucentSegment<St, DB, SB>(d, color, alpha, m, f, step, ends, kTranslucent);
-    } else if (cls == alphaRUN_OPAQUE) {
-      opaqueSegment<St, DB, SB>(d, color, m, f, step, ends, kOpaque);
-    }
-    i += m;
-    x += uint64_t(m) * step;
-    d += m * DB;
+    col = end;
+    ++run;
+    len = *run >> alphaRUN_SHIFT;
+    end += len;
+    cls = *run & alphaRUN_CLASS_MASK;
   }
-  c = Cursor{run, int64_t(*run >> alphaRUN_SHIFT) - rest, alpha, color};
+  c = Cursor{run, len - (end - col), alpha, color};
   return col;
 }
 
