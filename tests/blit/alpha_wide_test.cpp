@@ -144,19 +144,21 @@ TEST(AlphaWide, EveryLevelHasItsPieces) {
   EXPECT_EQ(blit::alphaPieces(1, pel_FMT_X8R8G8B8, 3, AlphaGroup::Alpha, false), nullptr);
 }
 
-// One long translucent piece through a level's piece function beside the
-// scalar steps, for each alpha 0..255.
-void EveryAlpha(int level, const Cell& cell, const std::vector<uint8_t>& src, const std::vector<uint8_t>& init,
-                int64_t n) {
-  const AlphaPieces* p = blit::alphaPieces(level, cell.targetKind, cell.colorKind, cell.group, cell.premul);
-  ASSERT_NE(p, nullptr);
+// One long translucent piece through every level's piece function beside
+// the scalar steps, for each alpha 0..255.
+void EveryAlpha(const Cell& cell, const std::vector<uint8_t>& src, const std::vector<uint8_t>& init, int64_t n) {
   std::vector<uint8_t> alpha(static_cast<size_t>(n));
   for (int a = 0; a < 256; ++a) {
     std::fill(alpha.begin(), alpha.end(), uint8_t(a));
-    std::vector<uint8_t> fast = init, slow = init;
-    p->translucent(fast.data(), src.data(), alpha.data(), n, 0);
+    std::vector<uint8_t> slow = init;
     cell.ref.translucent(slow.data(), src.data(), alpha.data(), n, 0);
-    ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1) << cell.name << ", level " << level << ", alpha " << a;
+    for (int level : Levels()) {
+      const AlphaPieces* p = blit::alphaPieces(level, cell.targetKind, cell.colorKind, cell.group, cell.premul);
+      ASSERT_NE(p, nullptr);
+      std::vector<uint8_t> fast = init;
+      p->translucent(fast.data(), src.data(), alpha.data(), n, 0);
+      ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1) << cell.name << ", level " << level << ", alpha " << a;
+    }
   }
 }
 
@@ -178,8 +180,7 @@ TEST(AlphaWide, TranslucentOnto32EveryAlphaAndChannelPair) {
       init[i * 4 + 0] = uint8_t(hi), init[i * 4 + 1] = uint8_t(lo), init[i * 4 + 2] = uint8_t(hi ^ 0xA5);
       init[i * 4 + 3] = uint8_t(i * 7);
     }
-    for (int level : Levels())
-      EveryAlpha(level, FindCell(pel_FMT_X8R8G8B8, kind, AlphaGroup::Alpha, false), src, init, kPairs);
+    EveryAlpha(FindCell(pel_FMT_X8R8G8B8, kind, AlphaGroup::Alpha, false), src, init, kPairs);
   }
 }
 
@@ -201,7 +202,7 @@ void TranslucentOntoWordsEveryPair(int targetKind) {
                          unsigned((hi & 31) ^ 0x15) << D::rShift | unsigned(lo & 1) << 15;
       blit::st16(&init[size_t(i) * 2], uint16_t(w));
     }
-    for (int level : Levels()) EveryAlpha(level, FindCell(targetKind, kind, AlphaGroup::Alpha, false), src, init, kCount);
+    EveryAlpha(FindCell(targetKind, kind, AlphaGroup::Alpha, false), src, init, kCount);
   }
 }
 TEST(AlphaWide, TranslucentOnto565EveryAlphaAndFieldPair) { TranslucentOntoWordsEveryPair<D565>(pel_FMT_R5G6B5); }
@@ -319,26 +320,32 @@ TEST(AlphaWide, RandomPiecesEqualTheScalarSteps) {
 
 // Scaled segments at every level and for every cell: steps of scales 1, 2
 // (the duplicating step), 1.5, 3, 0.5, 0.7 and just beside 1, from
-// several first positions, over lengths below, at and past the vector
-// sizes and the gather block; guard pels around the target. The colour
-// and alpha arrays end with the segment's last source pel (exact-size
-// buffers, so the sanitizer build sees any read past them), or go on for
-// more pels that a gather may read but must not use.
+// several first positions (also past the first source pel), over lengths
+// below, at and past the vector sizes and the gather block; guard pels
+// around the target. The colour and alpha arrays end with the segment's
+// last source pel (exact-size buffers, so the sanitizer build sees any
+// read past them), or go on for more pels that a gather may read but must
+// not use. Cells without wide steps, whose segments are the per-pel loop,
+// get a shorter table.
 TEST(AlphaWide, ScaledSegmentsEqualTheScalarSteps) {
   constexpr int kGuardPels = 5;
-  const uint64_t steps[] = {65536, 32768, 43690, 21845, 131072, 93622, 65535, 65537};
-  const uint64_t firsts[] = {0, 1, 32767, 32768, 65535};
-  const int lengths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 100, 129, 200};
+  const std::vector<uint64_t> steps = {65536, 32768, 43690, 21845, 131072, 93622, 65535, 65537};
+  const std::vector<uint64_t> firsts = {0, 1, 32767, 32768, 65535, 3 * 65536 + 5};
+  const std::vector<int> lengths = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 100, 129, 200};
+  const std::vector<uint64_t> fewSteps = {65536, 32768, 93622};
+  const std::vector<uint64_t> fewFirsts = {0, 32768};
+  const std::vector<int> fewLengths = {1, 17, 65};
   std::mt19937 rng(77);
   for (int level : Levels())
     for (const Cell& cell : Cells()) {
       const AlphaPieces* p = blit::alphaPieces(level, cell.targetKind, cell.colorKind, cell.group, cell.premul);
       if (!p) continue;
       SCOPED_TRACE(cell.name + ", level " + std::to_string(level));
+      const bool wide = p->wideOpaque || p->wideTranslucent;
       const int k = cell.group == AlphaGroup::AlphaK ? int(rng() % 257) : 0;
-      for (uint64_t step : steps)
-        for (uint64_t f : firsts)
-          for (int m : lengths)
+      for (uint64_t step : wide ? steps : fewSteps)
+        for (uint64_t f : wide ? firsts : fewFirsts)
+          for (int m : wide ? lengths : fewLengths)
             for (int more : {0, 40}) {
               const size_t count = size_t((f + uint64_t(m - 1) * step) >> 16) + 1 + more;
               std::vector<uint8_t> alpha(count);
