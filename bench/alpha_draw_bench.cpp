@@ -14,6 +14,9 @@
 // fonts set them with imgAlpha::SetColorKind (kind 2 onto X8R8G8B8, kind 4
 // onto R5G6B5); the cases named "_c24" keep the encoder's 3-byte colours.
 // The counter "px" is pels drawn per second (target pels of the rectangle).
+//
+// --alpha_level=N runs our kernels at instruction-set level N (1 SSE2,
+// 2 AVX2; blit/alpha_levels.h) instead of the highest the processor runs.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -21,10 +24,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "blit/alpha_draw.h"
+#include "blit/alpha_levels.h"
 #include "gfx/img_alpha.h"
 
 namespace {
@@ -209,4 +215,23 @@ ALPHA_BENCH(ellipse64, Pic::Ellipse64)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--alpha_level=", 14) == 0) {
+      const int level = std::atoi(argv[i] + 14);
+      if (blit::alphaSetSimdLevel(level) != level) {
+        std::fprintf(stderr, "alpha level %d is not available\n", level);
+        return 1;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
