@@ -79,6 +79,27 @@ inline __m256i words16(const uint8_t* s) {
       const __m256i gr = _mm256_and_si256(_mm256_slli_epi16(p, 1), set16x16(int16_t(0xFFC0)));
       return _mm256_or_si256(b, gr);
     }
+  } else if constexpr (Kind == 1) {
+    // Each half makes eight words from 24 bytes: pels 0-4 from its first
+    // 16 bytes (a), pels 5-7 from the 16 bytes after its first 8 (b). The
+    // shuffles gather G << 8 | B and R << 8 per pel.
+    const auto at = [&](int off) { return load128(s + off); };
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(at(0)), at(24), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(at(8)), at(32), 1);
+    const __m256i gbA = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 12, 13, -1, -1, -1, -1, -1, -1,  //
+                                         0, 1, 3, 4, 6, 7, 9, 10, 12, 13, -1, -1, -1, -1, -1, -1);
+    const __m256i gbB = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 7, 8, 10, 11, 13, 14,  //
+                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 7, 8, 10, 11, 13, 14);
+    const __m256i rA = _mm256_setr_epi8(-1, 2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1,  //
+                                        -1, 2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1);
+    const __m256i rB = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15,  //
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15);
+    const __m256i gb = _mm256_or_si256(_mm256_shuffle_epi8(a, gbA), _mm256_shuffle_epi8(b, gbB));
+    const __m256i r8 = _mm256_or_si256(_mm256_shuffle_epi8(a, rA), _mm256_shuffle_epi8(b, rB));
+    const __m256i blue = _mm256_and_si256(_mm256_srli_epi16(gb, 3), set16x16(0x1F));
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi16(gb, 3 + D::gn), set16x16(D::gMask << 5));
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi16(r8, 11 - D::rShift), set16x16(0x1F << D::rShift));
+    return _mm256_or_si256(blue, _mm256_or_si256(green, red));
   } else {
     constexpr int SB = Src<Kind>::bytes;
     const __m256i lo = narrowToWords<D>(colours8<Kind>(s));
