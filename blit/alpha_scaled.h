@@ -19,6 +19,9 @@
 
 #include "blit/alpha_pieces.h"
 
+#if BLIT_ALPHA_WIDE
+#include "blit/alpha_scaled_double.h"
+#endif
 #if BLIT_ALPHA_AVX2
 #include "blit/alpha_scaled_avx2.h"
 #endif
@@ -65,50 +68,21 @@ BLIT_ALPHA_INLINE void gatherAlphas(uint8_t* out, const uint8_t* a, int n, uint6
   for (int j = 0; j < n; ++j, f += step) out[j] = a[f >> 16];
 }
 
-#if BLIT_ALPHA_AVX2
-// Level 2 enlarges whole vectors of pels (alpha_scaled_avx2.h). The cells
-// with wide steps take 3-byte colours widened to 4 bytes, which their steps
-// read as they read colour kind 2.
+// Enlarging steps gather whole vectors of pels: the step of a scale of 2
+// (Double, alpha_scaled_double.h; at level 2 onto 16-bit targets), and at
+// level 2 every step up to 65536 (Expand, alpha_scaled_avx2.h). The cells with wide steps take
+// 3-byte colours widened to 4 bytes, which their steps read as they read
+// colour kind 2.
 template <class St>
 inline constexpr bool kEnlargeWide = wide::Has<typename St::Dst, St::kind, St::group, St::premul>::opaque;
 template <class St>
 using Widened = Step<typename St::Dst, St::kind == 1 ? 2 : St::kind, St::group, St::premul>;
 
-// n colours of a segment into `out` as the widened step reads them (out
-// has room for 16 more); likewise n alpha bytes.
-template <int SB>
-BLIT_ALPHA_INLINE void enlargeColors(uint8_t* out, const uint8_t* s, const uint8_t* end, int64_t n, uint64_t f,
-                                     uint32_t step, const Ramp& ramp) {
-  int64_t j;
-  if constexpr (SB == 2) {
-    j = expand16<true>(s, end, n, f, step, ramp, [&](int64_t i, __m256i v) { wide::store256(out + i * 2, v); });
-    for (f += uint64_t(j) * step; j < n; ++j, f += step) std::memcpy(out + j * 2, s + (f >> 16) * 2, 2);
-  } else {
-    auto sink = [&](int64_t i, __m256i v) { wide::store256(out + i * 4, v); };
-    j = SB == 4 ? expand32<true>(s, end, n, f, step, ramp, sink) : expand24<true>(s, end, n, f, step, ramp, sink);
-    for (f += uint64_t(j) * step; j < n; ++j, f += step)
-      st32(out + j * 4, SB == 4 ? ld32(s + (f >> 16) * 4) : ld24(s + (f >> 16) * 3));
-  }
-}
-BLIT_ALPHA_INLINE void enlargeAlphas(uint8_t* out, const uint8_t* a, const uint8_t* end, int64_t n, uint64_t f,
-                                     uint32_t step, const Ramp& ramp) {
-  int64_t j = expand8<true>(a, end, n, f, step, ramp, [&](int64_t i, __m128i v) { wide::store<16>(out + i, v); });
-  for (f += uint64_t(j) * step; j < n; ++j, f += step) out[j] = a[f >> 16];
-}
-
-template <class St, int DB, int SB>
-BLIT_ALPHA_INLINE void enlargeOpaque(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint32_t step,
-                                     const Ends& ends, int k) {
-  const Ramp ramp(step);
+template <class St, int DB, int SB, class Enlarge>
+BLIT_ALPHA_INLINE void enlargeOpaque(const Enlarge& enlarge, uint8_t* d, const uint8_t* s, int64_t m, uint64_t f,
+                                     uint32_t step, const Ends& ends, int k) {
   if constexpr (kOpaqueDirect<St>) {
-    int64_t j;
-    if constexpr (DB == 2) {
-      j = expand16(s, ends.colors, m, f, step, ramp, [&](int64_t i, __m256i v) { wide::store256(d + i * 2, v); });
-    } else {
-      const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
-      auto sink = [&](int64_t i, __m256i v) { wide::store256(d + i * 4, _mm256_or_si256(v, opaque)); };
-      j = SB == 4 ? expand32(s, ends.colors, m, f, step, ramp, sink) : expand24(s, ends.colors, m, f, step, ramp, sink);
-    }
+    int64_t j = enlarge.template direct<DB, SB>(d, s, ends.colors, m, f);
     for (f += uint64_t(j) * step; j < m; ++j, f += step) direct<St, DB, SB>(d + j * DB, s + (f >> 16) * SB);
   } else {
     using W = Widened<St>;
@@ -116,34 +90,36 @@ BLIT_ALPHA_INLINE void enlargeOpaque(uint8_t* d, const uint8_t* s, int64_t m, ui
     alignas(32) uint8_t colors[(kBlock + 16) * WB];
     for (int64_t j = 0; j < m; j += kBlock, f += kBlock * uint64_t(step)) {
       const int64_t n = m - j < kBlock ? m - j : kBlock;
-      enlargeColors<SB>(colors, s, ends.colors, n, f, step, ramp);
+      enlarge.template colors<SB>(colors, s, ends.colors, n, f);
       opaquePiece<W, DB, WB>(d + j * DB, colors, n, k);
     }
   }
 }
 
-template <class St, int DB, int SB>
-BLIT_ALPHA_INLINE void enlargeTranslucent(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
-                                          uint32_t step, const Ends& ends, int k) {
+template <class St, int DB, int SB, class Enlarge>
+BLIT_ALPHA_INLINE void enlargeTranslucent(const Enlarge& enlarge, uint8_t* d, const uint8_t* s, const uint8_t* a,
+                                          int64_t m, uint64_t f, uint32_t step, const Ends& ends, int k) {
   using W = Widened<St>;
   constexpr int WB = Src<W::kind>::bytes;
-  const Ramp ramp(step);
   alignas(32) uint8_t colors[(kBlock + 16) * WB], alphas[kBlock + 16];
   for (int64_t j = 0; j < m; j += kBlock, f += kBlock * uint64_t(step)) {
     const int64_t n = m - j < kBlock ? m - j : kBlock;
-    enlargeColors<SB>(colors, s, ends.colors, n, f, step, ramp);
-    enlargeAlphas(alphas, a, ends.alphas, n, f, step, ramp);
+    enlarge.template colors<SB>(colors, s, ends.colors, n, f);
+    enlarge.alphas(alphas, a, ends.alphas, n, f);
     translucentPiece<W, DB, WB>(d + j * DB, colors, alphas, n, k);
   }
 }
-#endif
 
 template <class St, int DB, int SB>
 BLIT_ALPHA_INLINE void opaqueSegment(uint8_t* d, const uint8_t* s, int64_t m, uint64_t f, uint64_t step,
                                      const Ends& ends, int k) {
-#if BLIT_ALPHA_AVX2
+#if BLIT_ALPHA_WIDE
   if constexpr (kEnlargeWide<St>) {
-    if (step <= 0x10000) return enlargeOpaque<St, DB, SB>(d, s, m, f, uint32_t(step), ends, k);
+    if (step == Double::kStep && Double::kOnto<DB>)
+      return enlargeOpaque<St, DB, SB>(Double(), d, s, m, f, Double::kStep, ends, k);
+#if BLIT_ALPHA_AVX2
+    if (step <= 0x10000) return enlargeOpaque<St, DB, SB>(Expand(uint32_t(step)), d, s, m, f, uint32_t(step), ends, k);
+#endif
   }
 #endif
   if constexpr (kOpaqueDirect<St>) {
@@ -164,8 +140,13 @@ template <class St, int DB, int SB>
 BLIT_ALPHA_INLINE void translucentSegment(uint8_t* d, const uint8_t* s, const uint8_t* a, int64_t m, uint64_t f,
                                           uint64_t step, const Ends& ends, int k) {
   if constexpr (wide::Has<typename St::Dst, St::kind, St::group, St::premul>::translucent) {
+#if BLIT_ALPHA_WIDE
+    if (step == Double::kStep && Double::kOnto<DB>)
+      return enlargeTranslucent<St, DB, SB>(Double(), d, s, a, m, f, Double::kStep, ends, k);
 #if BLIT_ALPHA_AVX2
-    if (step <= 0x10000) return enlargeTranslucent<St, DB, SB>(d, s, a, m, f, uint32_t(step), ends, k);
+    if (step <= 0x10000)
+      return enlargeTranslucent<St, DB, SB>(Expand(uint32_t(step)), d, s, a, m, f, uint32_t(step), ends, k);
+#endif
 #endif
     uint8_t colors[kBlock * SB], alphas[kBlock];
     for (int64_t j = 0; j < m; j += kBlock, f += kBlock * step) {

@@ -15,6 +15,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "blit/alpha_wide.h"
 
@@ -26,18 +27,18 @@ namespace scaled {
 // for a first position whose fraction is `frac` (< 65536).
 struct Ramp {
   __m256i lo, hi;  // j * step for j = 0 .. 7 and 8 .. 15
-  explicit Ramp(uint32_t step) {
+  BLIT_ALPHA_INLINE explicit Ramp(uint32_t step) {
     alignas(32) uint32_t v[16];
     for (int j = 0; j < 16; ++j) v[j] = uint32_t(j) * step;
     lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
     hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(v + 8));
   }
 };
-inline __m256i relative8(const Ramp& r, uint32_t frac, bool high = false) {
+BLIT_ALPHA_INLINE __m256i relative8(const Ramp& r, uint32_t frac, bool high = false) {
   return _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(frac)), high ? r.hi : r.lo), 16);
 }
 // Sixteen relative positions as words in order.
-inline __m256i relative16(const Ramp& r, uint32_t frac) {
+BLIT_ALPHA_INLINE __m256i relative16(const Ramp& r, uint32_t frac) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(relative8(r, frac), relative8(r, frac, true)), 0xD8);
 }
 
@@ -121,6 +122,50 @@ BLIT_ALPHA_INLINE int64_t expand8(const uint8_t* a, const uint8_t* end, int64_t 
   }
   return j;
 }
+
+// The enlarging gathers of this level: every step up to 65536.
+class Expand {
+ public:
+  BLIT_ALPHA_INLINE explicit Expand(uint32_t step) : step_(step), ramp_(step) {}
+
+  // n colours from s into `out` (which has room for 16 more) as the
+  // widened steps read them: 3-byte colours as 4 bytes, others as they are.
+  template <int SB>
+  BLIT_ALPHA_INLINE void colors(uint8_t* out, const uint8_t* s, const uint8_t* end, int64_t n, uint64_t f) const {
+    int64_t j;
+    if constexpr (SB == 2) {
+      j = expand16<true>(s, end, n, f, step_, ramp_, [&](int64_t i, __m256i v) { wide::store256(out + i * 2, v); });
+      for (f += uint64_t(j) * step_; j < n; ++j, f += step_) std::memcpy(out + j * 2, s + (f >> 16) * 2, 2);
+    } else {
+      auto sink = [&](int64_t i, __m256i v) { wide::store256(out + i * 4, v); };
+      j = SB == 4 ? expand32<true>(s, end, n, f, step_, ramp_, sink) : expand24<true>(s, end, n, f, step_, ramp_, sink);
+      for (f += uint64_t(j) * step_; j < n; ++j, f += step_)
+        st32(out + j * 4, SB == 4 ? ld32(s + (f >> 16) * 4) : ld24(s + (f >> 16) * 3));
+    }
+  }
+  // n alpha bytes, likewise.
+  BLIT_ALPHA_INLINE void alphas(uint8_t* out, const uint8_t* a, const uint8_t* end, int64_t n, uint64_t f) const {
+    int64_t j = expand8<true>(a, end, n, f, step_, ramp_, [&](int64_t i, __m128i v) { wide::store<16>(out + i, v); });
+    for (f += uint64_t(j) * step_; j < n; ++j, f += step_) out[j] = a[f >> 16];
+  }
+  // Opaque pels straight into the target: the colour words as they are
+  // (DB 2), or 3- and 4-byte colours as X8R8G8B8 pels with byte 3 255.
+  // Returns the pels drawn, the first ones of the m.
+  template <int DB, int SB>
+  BLIT_ALPHA_INLINE int64_t direct(uint8_t* d, const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f) const {
+    if constexpr (DB == 2) {
+      return expand16(s, end, m, f, step_, ramp_, [&](int64_t i, __m256i v) { wide::store256(d + i * 2, v); });
+    } else {
+      const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
+      auto sink = [&](int64_t i, __m256i v) { wide::store256(d + i * 4, _mm256_or_si256(v, opaque)); };
+      return SB == 4 ? expand32(s, end, m, f, step_, ramp_, sink) : expand24(s, end, m, f, step_, ramp_, sink);
+    }
+  }
+
+ private:
+  uint32_t step_;
+  Ramp ramp_;
+};
 
 }  // namespace scaled
 }  // namespace BLIT_ALPHA_ISA

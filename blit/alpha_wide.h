@@ -78,7 +78,7 @@ inline __m128i set16(int v) { return _mm_set1_epi16(int16_t(v)); }
 // C colour pels of a kind (C = 2 or 4) as dwords B | G << 8 | R << 16, the
 // channels widened as the scalar step reads them; byte 3 is undefined.
 template <int Kind, int C>
-inline __m128i colours(const uint8_t* s) {
+BLIT_ALPHA_INLINE __m128i colours(const uint8_t* s) {
   constexpr int SB = Src<Kind>::bytes;
   const __m128i x = load<C * SB>(s);
   if constexpr (Kind == 1) {
@@ -107,7 +107,7 @@ inline __m128i colours(const uint8_t* s) {
 // P colour pels (P = 4 or 8) as the fields of a word target D, one pel per
 // 16-bit lane.
 template <class D, int Kind, int P>
-inline void fields(const uint8_t* s, __m128i& b, __m128i& g, __m128i& r) {
+BLIT_ALPHA_INLINE void fields(const uint8_t* s, __m128i& b, __m128i& g, __m128i& r) {
   if constexpr (Kind == 4 || Kind == 5) {
     const __m128i p = load<P * 2>(s);
     const __m128i m5 = set16(31);
@@ -135,13 +135,13 @@ inline void fields(const uint8_t* s, __m128i& b, __m128i& g, __m128i& r) {
 }
 
 // (s * a + d * ia) >> 8 in 16-bit lanes.
-inline __m128i blend16(__m128i s, __m128i d, __m128i a, __m128i ia) {
+BLIT_ALPHA_INLINE __m128i blend16(__m128i s, __m128i d, __m128i a, __m128i ia) {
   return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)), 8);
 }
 
 // Packs fields into target words, bit 15 as the target kind keeps it.
 template <class D>
-inline __m128i packWords(__m128i b, __m128i g, __m128i r, __m128i old) {
+BLIT_ALPHA_INLINE __m128i packWords(__m128i b, __m128i g, __m128i r, __m128i old) {
   __m128i v = _mm_or_si128(b, _mm_or_si128(_mm_slli_epi16(g, 5), _mm_slli_epi16(r, D::rShift)));
   if constexpr (D::bit15 == Bit15::Kept) v = _mm_or_si128(v, _mm_and_si128(old, set16(0x8000)));
   return v;
@@ -157,12 +157,12 @@ struct Block128 {
   static constexpr bool d32 = std::is_same_v<D, D32>;
   static_assert(d32 ? (P == 4 || P == 2) : (P == 8 || P == 4));
 
-  static Reg loadTarget(const uint8_t* d) { return load<P * D::bytes>(d); }
-  static void storeTarget(uint8_t* d, Reg v) { store<P * D::bytes>(d, v); }
+  BLIT_ALPHA_INLINE static Reg loadTarget(const uint8_t* d) { return load<P * D::bytes>(d); }
+  BLIT_ALPHA_INLINE static void storeTarget(uint8_t* d, Reg v) { store<P * D::bytes>(d, v); }
 
   // Opaque pels of the Copy and Alpha groups: the colour converted (t: the
   // target pels before).
-  static Reg opaque(Reg t, const uint8_t* s) {
+  BLIT_ALPHA_INLINE static Reg opaque(Reg t, const uint8_t* s) {
     if constexpr (d32) {
       return _mm_or_si128(colours<Kind, P>(s), set32(0xFF000000u));
     } else if constexpr ((std::is_same_v<D, D565> && Kind == 4) || (std::is_same_v<D, D555> && Kind == 5)) {
@@ -175,7 +175,7 @@ struct Block128 {
   }
 
   // Translucent pels of the straight Alpha group.
-  static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
+  BLIT_ALPHA_INLINE static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
     const __m128i z = _mm_setzero_si128();
     const __m128i m8 = set16(255);
     if constexpr (d32) {

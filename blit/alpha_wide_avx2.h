@@ -27,7 +27,7 @@ inline __m256i set16x16(int v) { return _mm256_set1_epi16(int16_t(v)); }
 // Eight colour pels of a kind as dwords B | G << 8 | R << 16, widened as
 // the scalar step reads them; byte 3 is 0 for kinds 1, 4 and 5.
 template <int Kind>
-inline __m256i colours8(const uint8_t* s) {
+BLIT_ALPHA_INLINE __m256i colours8(const uint8_t* s) {
   if constexpr (Kind == 1) {
     // 24 bytes: pels 0-3 from bytes 0-11, pels 4-7 from bytes 12-23 (read
     // as bytes 8-23, so nothing past the eighth pel is read).
@@ -54,7 +54,7 @@ inline __m256i colours8(const uint8_t* s) {
 
 // Colour dwords narrowed into words of target kind D (bit 15 clear).
 template <class D>
-inline __m256i narrowToWords(__m256i x) {
+BLIT_ALPHA_INLINE __m256i narrowToWords(__m256i x) {
   const __m256i b = _mm256_and_si256(_mm256_srli_epi32(x, 3), set32x8(0x1F));
   const __m256i g = _mm256_and_si256(_mm256_srli_epi32(x, 3 + D::gn), set32x8(uint32_t(D::gMask) << 5));
   const __m256i r = _mm256_and_si256(_mm256_srli_epi32(x, 19 - D::rShift), set32x8(0x1Fu << D::rShift));
@@ -64,7 +64,7 @@ inline __m256i narrowToWords(__m256i x) {
 // Sixteen colour pels as words of target kind D: the colour's own fields
 // with green fitted to D's width (bit 15 clear).
 template <class D, int Kind>
-inline __m256i words16(const uint8_t* s) {
+BLIT_ALPHA_INLINE __m256i words16(const uint8_t* s) {
   if constexpr (Kind == 4 || Kind == 5) {
     const __m256i p = load256(s);
     if constexpr ((Kind == 4) == (D::gBits == 6)) {
@@ -109,7 +109,7 @@ inline __m256i words16(const uint8_t* s) {
 }
 
 // (s * a + d * ia) >> 8 in 16-bit lanes.
-inline __m256i blend16x16(__m256i s, __m256i d, __m256i a, __m256i ia) {
+BLIT_ALPHA_INLINE __m256i blend16x16(__m256i s, __m256i d, __m256i a, __m256i ia) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)), 8);
 }
 
@@ -119,10 +119,10 @@ struct Block256 {
   static constexpr bool d32 = std::is_same_v<D, D32>;
   static constexpr int pels = d32 ? 8 : 16;
 
-  static Reg loadTarget(const uint8_t* d) { return load256(d); }
-  static void storeTarget(uint8_t* d, Reg v) { store256(d, v); }
+  BLIT_ALPHA_INLINE static Reg loadTarget(const uint8_t* d) { return load256(d); }
+  BLIT_ALPHA_INLINE static void storeTarget(uint8_t* d, Reg v) { store256(d, v); }
 
-  static Reg opaque(Reg t, const uint8_t* s) {
+  BLIT_ALPHA_INLINE static Reg opaque(Reg t, const uint8_t* s) {
     if constexpr (d32) {
       return _mm256_or_si256(colours8<Kind>(s), set32x8(0xFF000000u));
     } else if constexpr ((std::is_same_v<D, D565> && Kind == 4) || (std::is_same_v<D, D555> && Kind == 5)) {
@@ -134,7 +134,7 @@ struct Block256 {
     }
   }
 
-  static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
+  BLIT_ALPHA_INLINE static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
     const __m256i z = _mm256_setzero_si256();
     if constexpr (d32) {
       const __m256i q = colours8<Kind>(s);
@@ -173,7 +173,7 @@ struct Block256 {
 // 128-bit blocks onto X8R8G8B8 with the byte shuffles of this level: P = 4
 // or 2 pels, the same steps as Block256 on fewer pels.
 template <int Kind, int P>
-inline __m128i colours4(const uint8_t* s) {
+BLIT_ALPHA_INLINE __m128i colours4(const uint8_t* s) {
   constexpr int SB = Src<Kind>::bytes;
   if constexpr (Kind == 1) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -199,10 +199,10 @@ template <int Kind, int P>
 struct Block128x32 {
   using Reg = __m128i;
   static constexpr int pels = P;
-  static Reg loadTarget(const uint8_t* d) { return load<P * 4>(d); }
-  static void storeTarget(uint8_t* d, Reg v) { store<P * 4>(d, v); }
-  static Reg opaque(Reg, const uint8_t* s) { return _mm_or_si128(colours4<Kind, P>(s), set32(0xFF000000u)); }
-  static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
+  BLIT_ALPHA_INLINE static Reg loadTarget(const uint8_t* d) { return load<P * 4>(d); }
+  BLIT_ALPHA_INLINE static void storeTarget(uint8_t* d, Reg v) { store<P * 4>(d, v); }
+  BLIT_ALPHA_INLINE static Reg opaque(Reg, const uint8_t* s) { return _mm_or_si128(colours4<Kind, P>(s), set32(0xFF000000u)); }
+  BLIT_ALPHA_INLINE static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
     const __m128i z = _mm_setzero_si128();
     const __m128i q = colours4<Kind, P>(s);
     const __m128i av = load<P>(a);
