@@ -148,8 +148,10 @@ struct Block256 {
       // Target weights 255 - a for the channels and 256 for byte 3.
       const __m256i flip = _mm256_set1_epi64x(0x010000FF00FF00FFll);
       const __m256i alo = _mm256_shuffle_epi8(av, spreadLo), ahi = _mm256_shuffle_epi8(av, spreadHi);
-      const __m256i lo = blend16x16(_mm256_unpacklo_epi8(q, z), _mm256_unpacklo_epi8(t, z), alo, _mm256_xor_si256(alo, flip));
-      const __m256i hi = blend16x16(_mm256_unpackhi_epi8(q, z), _mm256_unpackhi_epi8(t, z), ahi, _mm256_xor_si256(ahi, flip));
+      const __m256i lo =
+          blend16x16(_mm256_unpacklo_epi8(q, z), _mm256_unpacklo_epi8(t, z), alo, _mm256_xor_si256(alo, flip));
+      const __m256i hi =
+          blend16x16(_mm256_unpackhi_epi8(q, z), _mm256_unpackhi_epi8(t, z), ahi, _mm256_xor_si256(ahi, flip));
       return _mm256_packus_epi16(lo, hi);
     } else {
       const __m256i m5 = set16x16(31);
@@ -201,7 +203,9 @@ struct Block128x32 {
   static constexpr int pels = P;
   BLIT_ALPHA_INLINE static Reg loadTarget(const uint8_t* d) { return load<P * 4>(d); }
   BLIT_ALPHA_INLINE static void storeTarget(uint8_t* d, Reg v) { store<P * 4>(d, v); }
-  BLIT_ALPHA_INLINE static Reg opaque(Reg, const uint8_t* s) { return _mm_or_si128(colours4<Kind, P>(s), set32(0xFF000000u)); }
+  BLIT_ALPHA_INLINE static Reg opaque(Reg, const uint8_t* s) {
+    return _mm_or_si128(colours4<Kind, P>(s), set32(0xFF000000u));
+  }
   BLIT_ALPHA_INLINE static Reg translucent(Reg t, const uint8_t* s, const uint8_t* a) {
     const __m128i z = _mm_setzero_si128();
     const __m128i q = colours4<Kind, P>(s);
