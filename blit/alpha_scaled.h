@@ -1,13 +1,16 @@
 // One target row of the scaled alpha-run walk, run by run.
 //
 // Target pel i of the row takes the source pel in column x_i >> 16 of the
-// current source row, x_i = x_0 + i * step. The row is cut where the source
-// column leaves the run under the cursor: the target pels that fall on one
-// run form a segment, counted with one division, and a segment is drawn as
-// a whole (a transparent one is passed over without looking at its pels).
-// Opaque pels whose step is a plain conversion are drawn straight from the
-// source; the others, and translucent pels, are gathered side by side in
-// short blocks and drawn by the piece functions of the unscaled walk.
+// current source row, x_i = x_0 + i * step. The target pels that fall on
+// one run form a segment, which ends at the first target pel past the
+// run's last column; a segment is drawn as a whole (a transparent one is
+// passed over without looking at its pels). Where the cell has wide steps
+// and the step enlarges (every step up to 65536 at level 2, the step of a
+// scale of 2 at both levels), whole vectors of source pels are spread over
+// the target pels: opaque pels whose step is a plain conversion straight
+// into the target, the others into short blocks drawn by the piece
+// functions of the unscaled walk. Other segments are gathered a pel at a
+// time, into blocks for the wide steps, or drawn by the scalar step.
 //
 // The row needs the columns to rise with i, which holds while x_0 + (w - 1)
 // * step stays below 2^32; the walk runs rows that wrap per pel instead
@@ -70,9 +73,9 @@ BLIT_ALPHA_INLINE void gatherAlphas(uint8_t* out, const uint8_t* a, int n, uint6
 
 // Enlarging steps gather whole vectors of pels: the step of a scale of 2
 // (Double, alpha_scaled_double.h; at level 2 onto 16-bit targets), and at
-// level 2 every step up to 65536 (Expand, alpha_scaled_avx2.h). The cells with wide steps take
-// 3-byte colours widened to 4 bytes, which their steps read as they read
-// colour kind 2.
+// level 2 every step up to 65536 (Expand, alpha_scaled_avx2.h). The cells
+// with wide steps take 3-byte colours widened to 4 bytes, which their
+// steps read as they read colour kind 2.
 template <class St>
 inline constexpr bool kEnlargeWide = wide::Has<typename St::Dst, St::kind, St::group, St::premul>::opaque;
 template <class St>
@@ -160,10 +163,10 @@ BLIT_ALPHA_INLINE void translucentSegment(uint8_t* d, const uint8_t* s, const ui
   }
 }
 
-// Counts target pels without a division: the least q with q * step >= n
-// (q <= 0 for n <= 0), for |n| < 2^40 and 0 < step < 2^31. The estimate
-// n * (1 / step), truncated, is within 2^-12 of n / step, so it lies at
-// most one below q and never above it.
+// Counts target pels without a division: for 0 < n < 2^40 and 0 < step <
+// 2^31 the least q with q * step >= n (the estimate n * (1 / step),
+// truncated, is within 2^-12 of n / step, so it lies at most one below q
+// and never above it); for n <= 0 a q <= 0.
 struct Counter {
   int64_t step;
   double inverse;

@@ -42,85 +42,73 @@ BLIT_ALPHA_INLINE __m256i relative16(const Ramp& r, uint32_t frac) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(relative8(r, frac), relative8(r, frac, true)), 0xD8);
 }
 
+// Runs body(j, position of target pel j) for j = 0, Per, 2 Per, ... while
+// a whole vector of Per pels fits in m (with Past: while j < m) and the
+// body returns true; returns the j it stopped at.
+template <int Per, bool Past, class Body>
+BLIT_ALPHA_INLINE int64_t eachVector(int64_t m, uint64_t f, uint32_t step, Body body) {
+  int64_t j = 0;
+  for (; Past ? j < m : j + Per <= m; j += Per)
+    if (!body(j, f + uint64_t(j) * step)) break;
+  return j;
+}
+
 // 4-byte pels: sink(j, 8 pels).
 template <bool Past = false, class Sink>
 BLIT_ALPHA_INLINE int64_t expand32(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
                                    const Ramp& ramp, Sink sink) {
-  int64_t j = 0;
-  for (; Past ? j < m : j + 8 <= m; j += 8) {
-    const uint64_t fj = f + uint64_t(j) * step;
+  return eachVector<8, Past>(m, f, step, [&](int64_t j, uint64_t fj) {
     const uint8_t* p = s + (fj >> 16) * 4;
-    if (end - p < 32) break;
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    sink(j, _mm256_permutevar8x32_epi32(v, relative8(ramp, uint32_t(fj & 0xFFFF))));
-  }
-  return j;
+    if (end - p < 32) return false;
+    sink(j, _mm256_permutevar8x32_epi32(wide::load256(p), relative8(ramp, uint32_t(fj & 0xFFFF))));
+    return true;
+  });
 }
 
-// 3-byte pels widened to 4-byte ones B, G, R, 0: sink(j, 8 pels). Each
-// half takes its four pels from at most 12 bytes from its first pel on.
-template <bool Past = false, class Sink>
-BLIT_ALPHA_INLINE int64_t expand24(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
-                                   const Ramp& ramp, Sink sink) {
-  const __m256i bytes = _mm256_set1_epi32(int32_t(0xFF020100u));
-  int64_t j = 0;
-  for (; Past ? j < m : j + 8 <= m; j += 8) {
-    const uint64_t fj = f + uint64_t(j) * step;
-    const uint8_t* p0 = s + (fj >> 16) * 3;
-    const uint8_t* p4 = s + ((fj + 4 * uint64_t(step)) >> 16) * 3;
-    if (end - p4 < 16) break;
-    const __m256i x = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p4)), 1);
-    const __m256i at = relative8(ramp, uint32_t(fj & 0xFFFF));
-    const __m256i rel = _mm256_sub_epi32(at, _mm256_shuffle_epi32(at, 0));  // from each half's first pel
-    // Bytes 3 * rel + 0, 1, 2 and 0xFF (a zero byte 3).
-    const __m256i ctrl = _mm256_add_epi32(_mm256_mullo_epi32(rel, _mm256_set1_epi32(0x030303)), bytes);
-    sink(j, _mm256_shuffle_epi8(x, ctrl));
-  }
-  return j;
-}
-
-// 2-byte pels: sink(j, 16 pels). Each half takes its eight pels from at
-// most 16 bytes from its first pel on.
-template <bool Past = false, class Sink>
-BLIT_ALPHA_INLINE int64_t expand16(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
-                                   const Ramp& ramp, Sink sink) {
-  const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,  //
-                                             0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
-  const __m256i highByte = _mm256_set1_epi16(0x0100);
-  int64_t j = 0;
-  for (; Past ? j < m : j + 16 <= m; j += 16) {
-    const uint64_t fj = f + uint64_t(j) * step;
-    const uint8_t* p0 = s + (fj >> 16) * 2;
-    const uint8_t* p8 = s + ((fj + 8 * uint64_t(step)) >> 16) * 2;
-    if (end - p8 < 16) break;
-    const __m256i x = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p8)), 1);
-    const __m256i at = relative16(ramp, uint32_t(fj & 0xFFFF));
-    const __m256i rel = _mm256_sub_epi16(at, _mm256_shuffle_epi8(at, firstWord));
-    // Bytes 2 * rel and 2 * rel + 1.
-    const __m256i ctrl = _mm256_add_epi16(_mm256_mullo_epi16(rel, _mm256_set1_epi16(0x0202)), highByte);
-    sink(j, _mm256_shuffle_epi8(x, ctrl));
-  }
-  return j;
+// 3-byte pels widened to 4-byte ones B, G, R, 0 (SB 3: sink(j, 8 pels)),
+// or 2-byte pels (SB 2: sink(j, 16 pels)). Each half of a vector takes its
+// pels from the 16 bytes from its first source pel on: four 3-byte pels
+// need at most 12 of them, eight 2-byte pels 16.
+template <int SB, bool Past = false, class Sink>
+BLIT_ALPHA_INLINE int64_t expandHalves(const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
+                                       const Ramp& ramp, Sink sink) {
+  constexpr int half = SB == 3 ? 4 : 8;  // target pels per half
+  return eachVector<2 * half, Past>(m, f, step, [&](int64_t j, uint64_t fj) {
+    const uint8_t* p0 = s + (fj >> 16) * SB;
+    const uint8_t* p1 = s + ((fj + half * uint64_t(step)) >> 16) * SB;
+    if (end - p1 < 16) return false;
+    __m256i ctrl;
+    if constexpr (SB == 3) {
+      const __m256i at = relative8(ramp, uint32_t(fj & 0xFFFF));
+      const __m256i rel = _mm256_sub_epi32(at, _mm256_shuffle_epi32(at, 0));  // from each half's first pel
+      // Bytes 3 * rel + 0, 1, 2 and 0xFF (a zero byte 3).
+      ctrl = _mm256_add_epi32(_mm256_mullo_epi32(rel, _mm256_set1_epi32(0x030303)),
+                              _mm256_set1_epi32(int32_t(0xFF020100u)));
+    } else {
+      const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,  //
+                                                 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+      const __m256i at = relative16(ramp, uint32_t(fj & 0xFFFF));
+      const __m256i rel = _mm256_sub_epi16(at, _mm256_shuffle_epi8(at, firstWord));
+      // Bytes 2 * rel and 2 * rel + 1.
+      ctrl = _mm256_add_epi16(_mm256_mullo_epi16(rel, _mm256_set1_epi16(0x0202)), _mm256_set1_epi16(0x0100));
+    }
+    sink(j, _mm256_shuffle_epi8(wide::loadHalves(p0, p1), ctrl));
+    return true;
+  });
 }
 
 // Bytes (alpha bytes): sink(j, 16 bytes) from at most 16 source bytes.
 template <bool Past = false, class Sink>
 BLIT_ALPHA_INLINE int64_t expand8(const uint8_t* a, const uint8_t* end, int64_t m, uint64_t f, uint32_t step,
                                   const Ramp& ramp, Sink sink) {
-  int64_t j = 0;
-  for (; Past ? j < m : j + 16 <= m; j += 16) {
-    const uint64_t fj = f + uint64_t(j) * step;
+  return eachVector<16, Past>(m, f, step, [&](int64_t j, uint64_t fj) {
     const uint8_t* p = a + (fj >> 16);
-    if (end - p < 16) break;
+    if (end - p < 16) return false;
     const __m256i at = relative16(ramp, uint32_t(fj & 0xFFFF));
     const __m128i rel = _mm_packus_epi16(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
-    sink(j, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), rel));
-  }
-  return j;
+    sink(j, _mm_shuffle_epi8(wide::load<16>(p), rel));
+    return true;
+  });
 }
 
 // The enlarging gathers of this level: every step up to 65536.
@@ -132,15 +120,13 @@ class Expand {
   // widened steps read them: 3-byte colours as 4 bytes, others as they are.
   template <int SB>
   BLIT_ALPHA_INLINE void colors(uint8_t* out, const uint8_t* s, const uint8_t* end, int64_t n, uint64_t f) const {
-    int64_t j;
-    if constexpr (SB == 2) {
-      j = expand16<true>(s, end, n, f, step_, ramp_, [&](int64_t i, __m256i v) { wide::store256(out + i * 2, v); });
-      for (f += uint64_t(j) * step_; j < n; ++j, f += step_) std::memcpy(out + j * 2, s + (f >> 16) * 2, 2);
-    } else {
-      auto sink = [&](int64_t i, __m256i v) { wide::store256(out + i * 4, v); };
-      j = SB == 4 ? expand32<true>(s, end, n, f, step_, ramp_, sink) : expand24<true>(s, end, n, f, step_, ramp_, sink);
-      for (f += uint64_t(j) * step_; j < n; ++j, f += step_)
-        st32(out + j * 4, SB == 4 ? ld32(s + (f >> 16) * 4) : ld24(s + (f >> 16) * 3));
+    constexpr int OB = SB == 2 ? 2 : 4;
+    const int64_t j = gather<SB, true>(s, end, n, f, [&](int64_t i, __m256i v) { wide::store256(out + i * OB, v); });
+    f += uint64_t(j) * step_;
+    for (int64_t i = j; i < n; ++i, f += step_) {
+      const uint8_t* p = s + (f >> 16) * SB;
+      if constexpr (SB == 2) std::memcpy(out + i * 2, p, 2);
+      else st32(out + i * 4, SB == 4 ? ld32(p) : ld24(p));
     }
   }
   // n alpha bytes, likewise.
@@ -154,15 +140,21 @@ class Expand {
   template <int DB, int SB>
   BLIT_ALPHA_INLINE int64_t direct(uint8_t* d, const uint8_t* s, const uint8_t* end, int64_t m, uint64_t f) const {
     if constexpr (DB == 2) {
-      return expand16(s, end, m, f, step_, ramp_, [&](int64_t i, __m256i v) { wide::store256(d + i * 2, v); });
+      return gather<SB, false>(s, end, m, f, [&](int64_t i, __m256i v) { wide::store256(d + i * 2, v); });
     } else {
       const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
-      auto sink = [&](int64_t i, __m256i v) { wide::store256(d + i * 4, _mm256_or_si256(v, opaque)); };
-      return SB == 4 ? expand32(s, end, m, f, step_, ramp_, sink) : expand24(s, end, m, f, step_, ramp_, sink);
+      return gather<SB, false>(s, end, m, f,
+                               [&](int64_t i, __m256i v) { wide::store256(d + i * 4, _mm256_or_si256(v, opaque)); });
     }
   }
 
  private:
+  template <int SB, bool Past, class Sink>
+  BLIT_ALPHA_INLINE int64_t gather(const uint8_t* s, const uint8_t* end, int64_t n, uint64_t f, Sink sink) const {
+    if constexpr (SB == 4) return expand32<Past>(s, end, n, f, step_, ramp_, sink);
+    else return expandHalves<SB, Past>(s, end, n, f, step_, ramp_, sink);
+  }
+
   uint32_t step_;
   Ramp ramp_;
 };

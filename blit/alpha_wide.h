@@ -75,6 +75,35 @@ inline void store(uint8_t* p, __m128i v) {
 inline __m128i set32(uint32_t v) { return _mm_set1_epi32(int32_t(v)); }
 inline __m128i set16(int v) { return _mm_set1_epi16(int16_t(v)); }
 
+// The 128-bit register operations that the register-width templates below
+// use (alpha_wide_avx2.h has the 256-bit ones).
+struct V128 {
+  using Reg = __m128i;
+  static Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }
+  static Reg or_(Reg a, Reg b) { return _mm_or_si128(a, b); }
+  template <int N>
+  static Reg slli32(Reg a) {
+    return _mm_slli_epi32(a, N);
+  }
+  static Reg set32(uint32_t v) { return _mm_set1_epi32(int32_t(v)); }
+};
+
+// 16-bit colour words of kind 4 or 5, one per 32-bit lane, as dwords
+// B | G << 8 | R << 16, each field shifted to the top of its byte.
+template <int Kind, class V>
+BLIT_ALPHA_INLINE typename V::Reg widenWords(typename V::Reg p) {
+  const auto b = V::template slli32<3>(V::and_(p, V::set32(0x1F)));
+  if constexpr (Kind == 4) {
+    const auto g = V::template slli32<5>(V::and_(p, V::set32(0x7E0)));
+    const auto r = V::template slli32<8>(V::and_(p, V::set32(0xF800)));
+    return V::or_(b, V::or_(g, r));
+  } else {
+    const auto g = V::template slli32<6>(V::and_(p, V::set32(0x3E0)));
+    const auto r = V::template slli32<9>(V::and_(p, V::set32(0x7C00)));
+    return V::or_(b, V::or_(g, r));
+  }
+}
+
 // C colour pels of a kind (C = 2 or 4) as dwords B | G << 8 | R << 16, the
 // channels widened as the scalar step reads them; byte 3 is undefined.
 template <int Kind, int C>
@@ -90,17 +119,7 @@ BLIT_ALPHA_INLINE __m128i colours(const uint8_t* s) {
   } else if constexpr (Kind == 2) {
     return x;
   } else {
-    const __m128i p = _mm_unpacklo_epi16(x, _mm_setzero_si128());
-    const __m128i b = _mm_slli_epi32(_mm_and_si128(p, set32(0x1F)), 3);
-    if constexpr (Kind == 4) {
-      const __m128i g = _mm_slli_epi32(_mm_and_si128(p, set32(0x7E0)), 5);
-      const __m128i r = _mm_slli_epi32(_mm_and_si128(p, set32(0xF800)), 8);
-      return _mm_or_si128(b, _mm_or_si128(g, r));
-    } else {
-      const __m128i g = _mm_slli_epi32(_mm_and_si128(p, set32(0x3E0)), 6);
-      const __m128i r = _mm_slli_epi32(_mm_and_si128(p, set32(0x7C00)), 9);
-      return _mm_or_si128(b, _mm_or_si128(g, r));
-    }
+    return widenWords<Kind, V128>(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
   }
 }
 

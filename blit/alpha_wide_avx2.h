@@ -24,6 +24,24 @@ inline __m128i load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_ca
 inline __m256i set32x8(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
 inline __m256i set16x16(int v) { return _mm256_set1_epi16(int16_t(v)); }
 
+// The 256-bit register operations of the register-width templates of
+// alpha_wide.h.
+struct V256 {
+  using Reg = __m256i;
+  static Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+  static Reg or_(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+  template <int N>
+  static Reg slli32(Reg a) {
+    return _mm256_slli_epi32(a, N);
+  }
+  static Reg set32(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
+};
+
+// Two 16-byte loads as the low and high halves of a register.
+inline __m256i loadHalves(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(load128(lo)), load128(hi), 1);
+}
+
 // Eight colour pels of a kind as dwords B | G << 8 | R << 16, widened as
 // the scalar step reads them; byte 3 is 0 for kinds 1, 4 and 5.
 template <int Kind>
@@ -31,24 +49,14 @@ BLIT_ALPHA_INLINE __m256i colours8(const uint8_t* s) {
   if constexpr (Kind == 1) {
     // 24 bytes: pels 0-3 from bytes 0-11, pels 4-7 from bytes 12-23 (read
     // as bytes 8-23, so nothing past the eighth pel is read).
-    const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(load128(s)), load128(s + 8), 1);
+    const __m256i x = loadHalves(s, s + 8);
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                             4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     return _mm256_shuffle_epi8(x, spread);
   } else if constexpr (Kind == 2) {
     return load256(s);
   } else {
-    const __m256i p = _mm256_cvtepu16_epi32(load128(s));
-    const __m256i b = _mm256_slli_epi32(_mm256_and_si256(p, set32x8(0x1F)), 3);
-    if constexpr (Kind == 4) {
-      const __m256i g = _mm256_slli_epi32(_mm256_and_si256(p, set32x8(0x7E0)), 5);
-      const __m256i r = _mm256_slli_epi32(_mm256_and_si256(p, set32x8(0xF800)), 8);
-      return _mm256_or_si256(b, _mm256_or_si256(g, r));
-    } else {
-      const __m256i g = _mm256_slli_epi32(_mm256_and_si256(p, set32x8(0x3E0)), 6);
-      const __m256i r = _mm256_slli_epi32(_mm256_and_si256(p, set32x8(0x7C00)), 9);
-      return _mm256_or_si256(b, _mm256_or_si256(g, r));
-    }
+    return widenWords<Kind, V256>(_mm256_cvtepu16_epi32(load128(s)));
   }
 }
 
@@ -83,9 +91,7 @@ BLIT_ALPHA_INLINE __m256i words16(const uint8_t* s) {
     // Each half makes eight words from 24 bytes: pels 0-4 from its first
     // 16 bytes (a), pels 5-7 from the 16 bytes after its first 8 (b). The
     // shuffles gather G << 8 | B and R << 8 per pel.
-    const auto at = [&](int off) { return load128(s + off); };
-    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(at(0)), at(24), 1);
-    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(at(8)), at(32), 1);
+    const __m256i a = loadHalves(s, s + 24), b = loadHalves(s + 8, s + 32);
     const __m256i gbA = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 12, 13, -1, -1, -1, -1, -1, -1,  //
                                          0, 1, 3, 4, 6, 7, 9, 10, 12, 13, -1, -1, -1, -1, -1, -1);
     const __m256i gbB = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 7, 8, 10, 11, 13, 14,  //
@@ -183,17 +189,7 @@ BLIT_ALPHA_INLINE __m128i colours4(const uint8_t* s) {
   } else if constexpr (Kind == 2) {
     return load<P * SB>(s);
   } else {
-    const __m128i p = _mm_cvtepu16_epi32(load<P * SB>(s));
-    const __m128i b = _mm_slli_epi32(_mm_and_si128(p, set32(0x1F)), 3);
-    if constexpr (Kind == 4) {
-      const __m128i g = _mm_slli_epi32(_mm_and_si128(p, set32(0x7E0)), 5);
-      const __m128i r = _mm_slli_epi32(_mm_and_si128(p, set32(0xF800)), 8);
-      return _mm_or_si128(b, _mm_or_si128(g, r));
-    } else {
-      const __m128i g = _mm_slli_epi32(_mm_and_si128(p, set32(0x3E0)), 6);
-      const __m128i r = _mm_slli_epi32(_mm_and_si128(p, set32(0x7C00)), 9);
-      return _mm_or_si128(b, _mm_or_si128(g, r));
-    }
+    return widenWords<Kind, V128>(_mm_cvtepu16_epi32(load<P * SB>(s)));
   }
 }
 

@@ -274,6 +274,21 @@ void RandomColours(std::mt19937& rng, const Cell& cell, std::vector<uint8_t>& sr
   }
 }
 
+// Runs body(cell, pieces, k) for every cell at every level that has
+// pieces of its own, k a random factor for the AlphaK cells; stops at the
+// first fatal failure.
+template <class Body>
+void EveryCellAtEveryLevel(std::mt19937& rng, Body body) {
+  for (int level : Levels())
+    for (const Cell& cell : Cells()) {
+      const AlphaPieces* p = blit::alphaPieces(level, cell.targetKind, cell.colorKind, cell.group, cell.premul);
+      if (!p) continue;
+      SCOPED_TRACE(cell.name + ", level " + std::to_string(level));
+      body(cell, p, cell.group == AlphaGroup::AlphaK ? int(rng() % 257) : 0);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 // Random pieces of every length 1..70 (the walk never hands on an empty
 // one), at every level and for every cell: the piece functions equal the
 // scalar steps, read only the piece's colours and alphas (exact-size
@@ -284,38 +299,33 @@ void RandomColours(std::mt19937& rng, const Cell& cell, std::vector<uint8_t>& sr
 TEST(AlphaWide, RandomPiecesEqualTheScalarSteps) {
   constexpr int kGuardPels = 9, kMaxLength = 70;
   std::mt19937 rng(2024);
-  for (int level : Levels())
-    for (const Cell& cell : Cells()) {
-      const AlphaPieces* p = blit::alphaPieces(level, cell.targetKind, cell.colorKind, cell.group, cell.premul);
-      if (!p) continue;
-      SCOPED_TRACE(cell.name + ", level " + std::to_string(level));
-      const int k = cell.group == AlphaGroup::AlphaK ? int(rng() % 257) : 0;
-      for (int n = 1; n <= kMaxLength; ++n)
-        for (int rep = 0; rep < 3; ++rep) {
-          const int shift = (n + rep) % 4;
-          std::vector<uint8_t> alpha(static_cast<size_t>(n));
-          for (auto& b : alpha) b = uint8_t(1 + rng() % 254);  // as the encoder writes them
-          if (rep == 2) alpha[rng() % n] = uint8_t(rng() % 2 ? 1 : 254);
-          std::vector<uint8_t> srcT(size_t(n) * cell.colorBytes), srcO(size_t(n) * cell.colorBytes);
-          RandomColours(rng, cell, srcT, alpha, true);
-          RandomColours(rng, cell, srcO, alpha, false);
-          // Colours at an offset `shift` into an exact-size block.
-          std::vector<uint8_t> colorT(srcT.size() + shift), colorO(srcO.size() + shift);
-          std::copy(srcT.begin(), srcT.end(), colorT.begin() + shift);
-          std::copy(srcO.begin(), srcO.end(), colorO.begin() + shift);
-          std::vector<uint8_t> init(size_t(n + 2 * kGuardPels) * cell.targetBytes + shift);
-          for (auto& b : init) b = uint8_t(rng());
-          const size_t at = size_t(kGuardPels) * cell.targetBytes + shift;
-          std::vector<uint8_t> fast = init, slow = init;
-          p->translucent(fast.data() + at, colorT.data() + shift, alpha.data(), n, k);
-          cell.ref.translucent(slow.data() + at, colorT.data() + shift, alpha.data(), n, k);
-          ASSERT_EQ(FirstDiff(fast, slow, 1), -1) << "translucent, " << n << " pels at +" << shift;
-          fast = init, slow = init;
-          p->opaque(fast.data() + at, colorO.data() + shift, n, k);
-          cell.ref.opaque(slow.data() + at, colorO.data() + shift, n, k);
-          ASSERT_EQ(FirstDiff(fast, slow, 1), -1) << "opaque, " << n << " pels at +" << shift;
-        }
-    }
+  EveryCellAtEveryLevel(rng, [&](const Cell& cell, const AlphaPieces* p, int k) {
+    for (int n = 1; n <= kMaxLength; ++n)
+      for (int rep = 0; rep < 3; ++rep) {
+        const int shift = (n + rep) % 4;
+        std::vector<uint8_t> alpha(static_cast<size_t>(n));
+        for (auto& b : alpha) b = uint8_t(1 + rng() % 254);  // as the encoder writes them
+        if (rep == 2) alpha[rng() % n] = uint8_t(rng() % 2 ? 1 : 254);
+        std::vector<uint8_t> srcT(size_t(n) * cell.colorBytes), srcO(size_t(n) * cell.colorBytes);
+        RandomColours(rng, cell, srcT, alpha, true);
+        RandomColours(rng, cell, srcO, alpha, false);
+        // Colours at an offset `shift` into an exact-size block.
+        std::vector<uint8_t> colorT(srcT.size() + shift), colorO(srcO.size() + shift);
+        std::copy(srcT.begin(), srcT.end(), colorT.begin() + shift);
+        std::copy(srcO.begin(), srcO.end(), colorO.begin() + shift);
+        std::vector<uint8_t> init(size_t(n + 2 * kGuardPels) * cell.targetBytes + shift);
+        for (auto& b : init) b = uint8_t(rng());
+        const size_t at = size_t(kGuardPels) * cell.targetBytes + shift;
+        std::vector<uint8_t> fast = init, slow = init;
+        p->translucent(fast.data() + at, colorT.data() + shift, alpha.data(), n, k);
+        cell.ref.translucent(slow.data() + at, colorT.data() + shift, alpha.data(), n, k);
+        ASSERT_EQ(FirstDiff(fast, slow, 1), -1) << "translucent, " << n << " pels at +" << shift;
+        fast = init, slow = init;
+        p->opaque(fast.data() + at, colorO.data() + shift, n, k);
+        cell.ref.opaque(slow.data() + at, colorO.data() + shift, n, k);
+        ASSERT_EQ(FirstDiff(fast, slow, 1), -1) << "opaque, " << n << " pels at +" << shift;
+      }
+  });
 }
 
 // Scaled segments at every level and for every cell: steps of scales 1, 2
@@ -336,39 +346,34 @@ TEST(AlphaWide, ScaledSegmentsEqualTheScalarSteps) {
   const std::vector<uint64_t> fewFirsts = {0, 32768};
   const std::vector<int> fewLengths = {1, 17, 65};
   std::mt19937 rng(77);
-  for (int level : Levels())
-    for (const Cell& cell : Cells()) {
-      const AlphaPieces* p = blit::alphaPieces(level, cell.targetKind, cell.colorKind, cell.group, cell.premul);
-      if (!p) continue;
-      SCOPED_TRACE(cell.name + ", level " + std::to_string(level));
-      const bool wide = p->wideOpaque || p->wideTranslucent;
-      const int k = cell.group == AlphaGroup::AlphaK ? int(rng() % 257) : 0;
-      for (uint64_t step : wide ? steps : fewSteps)
-        for (uint64_t f : wide ? firsts : fewFirsts)
-          for (int m : wide ? lengths : fewLengths)
-            for (int more : {0, 40}) {
-              const size_t count = size_t((f + uint64_t(m - 1) * step) >> 16) + 1 + more;
-              std::vector<uint8_t> alpha(count);
-              for (auto& b : alpha) b = uint8_t(1 + rng() % 254);
-              std::vector<uint8_t> srcT(count * cell.colorBytes), srcO(count * cell.colorBytes);
-              RandomColours(rng, cell, srcT, alpha, true);
-              RandomColours(rng, cell, srcO, alpha, false);
-              std::vector<uint8_t> init(size_t(m + 2 * kGuardPels) * cell.targetBytes);
-              for (auto& b : init) b = uint8_t(rng());
-              const size_t at = size_t(kGuardPels) * cell.targetBytes;
-              std::vector<uint8_t> fast = init, slow = init;
-              p->translucentScaled(fast.data() + at, srcT.data(), srcT.data() + srcT.size(), alpha.data(),
-                                   alpha.data() + alpha.size(), m, f, step, k);
-              cell.ref.translucentScaled(slow.data() + at, srcT.data(), alpha.data(), m, f, step, k);
-              ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
-                  << "translucent, step " << step << " from " << f << ", " << m << " pels, " << more << " more";
-              fast = init, slow = init;
-              p->opaqueScaled(fast.data() + at, srcO.data(), srcO.data() + srcO.size(), m, f, step, k);
-              cell.ref.opaqueScaled(slow.data() + at, srcO.data(), m, f, step, k);
-              ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
-                  << "opaque, step " << step << " from " << f << ", " << m << " pels, " << more << " more";
-            }
-    }
+  EveryCellAtEveryLevel(rng, [&](const Cell& cell, const AlphaPieces* p, int k) {
+    const bool wide = p->wideOpaque || p->wideTranslucent;
+    for (uint64_t step : wide ? steps : fewSteps)
+      for (uint64_t f : wide ? firsts : fewFirsts)
+        for (int m : wide ? lengths : fewLengths)
+          for (int more : {0, 40}) {
+            const size_t count = size_t((f + uint64_t(m - 1) * step) >> 16) + 1 + more;
+            std::vector<uint8_t> alpha(count);
+            for (auto& b : alpha) b = uint8_t(1 + rng() % 254);
+            std::vector<uint8_t> srcT(count * cell.colorBytes), srcO(count * cell.colorBytes);
+            RandomColours(rng, cell, srcT, alpha, true);
+            RandomColours(rng, cell, srcO, alpha, false);
+            std::vector<uint8_t> init(size_t(m + 2 * kGuardPels) * cell.targetBytes);
+            for (auto& b : init) b = uint8_t(rng());
+            const size_t at = size_t(kGuardPels) * cell.targetBytes;
+            std::vector<uint8_t> fast = init, slow = init;
+            p->translucentScaled(fast.data() + at, srcT.data(), srcT.data() + srcT.size(), alpha.data(),
+                                 alpha.data() + alpha.size(), m, f, step, k);
+            cell.ref.translucentScaled(slow.data() + at, srcT.data(), alpha.data(), m, f, step, k);
+            ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
+                << "translucent, step " << step << " from " << f << ", " << m << " pels, " << more << " more";
+            fast = init, slow = init;
+            p->opaqueScaled(fast.data() + at, srcO.data(), srcO.data() + srcO.size(), m, f, step, k);
+            cell.ref.opaqueScaled(slow.data() + at, srcO.data(), m, f, step, k);
+            ASSERT_EQ(FirstDiff(fast, slow, cell.targetBytes), -1)
+                << "opaque, step " << step << " from " << f << ", " << m << " pels, " << more << " more";
+          }
+  });
 }
 
 }  // namespace
