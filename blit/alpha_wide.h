@@ -4,13 +4,13 @@
 // and Alpha groups onto the same targets.
 //
 // A block is a fixed number of pels drawn in one vector: 128-bit blocks of
-// 4 pels onto 32-bit targets and 8 onto 16-bit ones, their halves (2 and
-// 4 pels), and at level 2 256-bit blocks of twice as many
+// 4 pels onto 32-bit targets and 8 onto 16-bit ones, smaller ones down to
+// 2 pels, and at level 2 256-bit blocks of twice as many
 // (alpha_wide_avx2.h). A piece is drawn whole by the widest block it fills:
-// the block loop, then one block ending at the piece's end. Pieces shorter
-// than the smallest block, and steps without a wide form, are left to the
-// scalar step of blit/alpha_steps.h, which stays the reference: every wide
-// form gives exactly its result, bit for bit. A block reads only the colour
+// the block loop, then one block ending at the piece's end. Single pels,
+// and steps without a wide form, are left to the scalar step of
+// blit/alpha_steps.h, which stays the reference: every wide form gives
+// exactly its result, bit for bit. A block reads only the colour
 // pels and alpha bytes of its own pels and writes only its target pels.
 //
 // Arithmetic: the blend (s * a + d * (255 - a)) >> 8 of 8-bit channels or
@@ -46,7 +46,7 @@ struct Has {
 #if BLIT_ALPHA_WIDE
 
 // The low n bytes at p (n = 2, 4, 6, 8, 12 or 16), the rest of the
-// register 0; and the store of the low 8 or 16 bytes.
+// register 0; and the store of the low 4, 8 or 16 bytes.
 template <int N>
 inline __m128i load(const uint8_t* p) {
   if constexpr (N == 16) {
@@ -68,9 +68,15 @@ inline __m128i load(const uint8_t* p) {
 }
 template <int N>
 inline void store(uint8_t* p, __m128i v) {
-  if constexpr (N == 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  static_assert(N == 16 || N == 8);
+  static_assert(N == 16 || N == 8 || N == 4);
+  if constexpr (N == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  } else if constexpr (N == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  } else {
+    const int32_t w = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &w, 4);
+  }
 }
 inline __m128i set32(uint32_t v) { return _mm_set1_epi32(int32_t(v)); }
 inline __m128i set16(int v) { return _mm_set1_epi16(int16_t(v)); }
@@ -123,7 +129,7 @@ BLIT_ALPHA_INLINE __m128i colours(const uint8_t* s) {
   }
 }
 
-// P colour pels (P = 4 or 8) as the fields of a word target D, one pel per
+// P colour pels (P = 2, 4 or 8) as the fields of a word target D, one pel per
 // 16-bit lane.
 template <class D, int Kind, int P>
 BLIT_ALPHA_INLINE void fields(const uint8_t* s, __m128i& b, __m128i& g, __m128i& r) {
@@ -142,7 +148,7 @@ BLIT_ALPHA_INLINE void fields(const uint8_t* s, __m128i& b, __m128i& g, __m128i&
     }
   } else {
     constexpr int SB = Src<Kind>::bytes;
-    const __m128i x = colours<Kind, 4>(s);
+    const __m128i x = colours<Kind, P == 2 ? 2 : 4>(s);
     const __m128i y = P == 8 ? colours<Kind, 4>(s + 4 * SB) : _mm_setzero_si128();
     const __m128i m5 = set32(31);
     const __m128i mg = set32(D::gMask);
@@ -167,14 +173,14 @@ BLIT_ALPHA_INLINE __m128i packWords(__m128i b, __m128i g, __m128i r, __m128i old
 }
 
 // A 128-bit block of P pels of colour kind Kind onto target kind D: 4 or 2
-// pels onto X8R8G8B8, 8 or 4 onto the word targets.
+// pels onto X8R8G8B8, 8, 4 or 2 onto the word targets.
 template <class D, int Kind, int P>
 struct Block128 {
   using Reg = __m128i;
   static constexpr int pels = P;
   static constexpr int SB = Src<Kind>::bytes;
   static constexpr bool d32 = std::is_same_v<D, D32>;
-  static_assert(d32 ? (P == 4 || P == 2) : (P == 8 || P == 4));
+  static_assert(d32 ? (P == 4 || P == 2) : (P == 8 || P == 4 || P == 2));
 
   BLIT_ALPHA_INLINE static Reg loadTarget(const uint8_t* d) { return load<P * D::bytes>(d); }
   BLIT_ALPHA_INLINE static void storeTarget(uint8_t* d, Reg v) { store<P * D::bytes>(d, v); }
@@ -275,18 +281,22 @@ inline namespace BLIT_ALPHA_ISA {
 namespace wide {
 
 #if BLIT_ALPHA_WIDE
-// The full 128-bit block of a target kind and its half: onto X8R8G8B8 at
-// level 2 the forms with byte shuffles.
-template <class D, int Kind, int P>
+// The 128-bit blocks of a target kind, from the full one down to two pels:
+// onto X8R8G8B8 at level 2 the forms with byte shuffles.
 #if BLIT_ALPHA_AVX2
+template <class D, int Kind, int P>
 using Block128Of = std::conditional_t<std::is_same_v<D, D32>, Block128x32<Kind, P>, Block128<D, Kind, P>>;
 #else
+template <class D, int Kind, int P>
 using Block128Of = Block128<D, Kind, P>;
 #endif
 template <class D, int Kind>
 using Full128 = Block128Of<D, Kind, std::is_same_v<D, D32> ? 4 : 8>;
 template <class D, int Kind>
 using Half128 = Block128Of<D, Kind, std::is_same_v<D, D32> ? 2 : 4>;
+// Two pels onto the word targets (a quarter block); onto X8R8G8B8 the half.
+template <class D, int Kind>
+using Pair128 = Block128Of<D, Kind, 2>;
 #endif
 
 // The wide part of a piece for the step of a cell: n, drawn by the widest
@@ -302,6 +312,7 @@ BLIT_ALPHA_INLINE int64_t opaquePart(uint8_t* d, const uint8_t* s, int64_t n) {
 #endif
     if (n >= Full128<D, Kind>::pels) return opaqueAll<Full128<D, Kind>, DB, SB>(d, s, n), n;
     if (n >= Half128<D, Kind>::pels) return opaqueAll<Half128<D, Kind>, DB, SB>(d, s, n), n;
+    if (n >= 2) return opaqueAll<Pair128<D, Kind>, DB, SB>(d, s, n), n;
   }
 #endif
   return 0;
@@ -316,6 +327,7 @@ BLIT_ALPHA_INLINE int64_t translucentPart(uint8_t* d, const uint8_t* s, const ui
 #endif
     if (n >= Full128<D, Kind>::pels) return translucentAll<Full128<D, Kind>, DB, SB>(d, s, a, n), n;
     if (n >= Half128<D, Kind>::pels) return translucentAll<Half128<D, Kind>, DB, SB>(d, s, a, n), n;
+    if (n >= 2) return translucentAll<Pair128<D, Kind>, DB, SB>(d, s, a, n), n;
   }
 #endif
   return 0;
