@@ -132,13 +132,17 @@ void DisplayDevice::State::present() {
   }
   // A full-screen window larger than the mode (the display had no mode of
   // its size) shows the picture at its top-left corner and black right of
-  // and below it, cleared once for each new window surface.
+  // and below it, cleared once for each new window surface (and after
+  // writes behind the device's back).
   SDL_Rect margins[2]{};
-  if (mode_set && (ws->pixels != margins_of || ws->w != margins_w || ws->h != margins_h) &&
+  if (mode_set &&
+      (ws->pixels != margins_of || ws->w != margins_w || ws->h != margins_h ||
+       margins_generation != g_window_pels_changed) &&
       (ws->w > primary->width || ws->h > primary->height)) {
     margins_of = ws->pixels;
     margins_w = ws->w;
     margins_h = ws->h;
+    margins_generation = g_window_pels_changed;
     const int w = std::min(ws->w, primary->width), h = std::min(ws->h, primary->height);
     margins[0] = {w, 0, ws->w - w, ws->h};
     margins[1] = {0, h, w, ws->h - h};

@@ -60,6 +60,7 @@ struct DisplayDevice::State {
   // The window surface whose margins beside a full-screen primary are black.
   const void* margins_of = nullptr;
   int margins_w = 0, margins_h = 0;
+  unsigned margins_generation = 0;
 
   bool exclusive() const { return (coop & DDSCL_EXCLUSIVE) && (coop & DDSCL_FULLSCREEN); }
   int display_kind() const;
