@@ -260,7 +260,8 @@ int32_t DisplayDevice::set_display_mode(int width, int height, int bits) {
 
 int32_t DisplayDevice::restore_display_mode() {
   if (!s_->mode_set) return DD_OK;
-  if (SDL_Window* win = detail::sdl_window(s_->hwnd)) detail::leave_full_screen(win, s_->windowed);
+  if (SDL_Window* win = detail::sdl_window(s_->hwnd))
+    detail::leave_full_screen(win, s_->windowed, window_style(s_->hwnd) == WindowStyle::Captioned);
   s_->mode_set = false;
   s_->lose_all();
   return DD_OK;

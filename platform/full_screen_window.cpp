@@ -45,8 +45,9 @@ bool enter_full_screen(SDL_Window* win, int width, int height, SDL_Rect& windowe
   return true;
 }
 
-void leave_full_screen(SDL_Window* win, const SDL_Rect& windowed) {
+void leave_full_screen(SDL_Window* win, const SDL_Rect& windowed, bool bordered) {
   SDL_SetWindowFullscreen(win, 0);
+  SDL_SetWindowBordered(win, bordered ? SDL_TRUE : SDL_FALSE);
   SDL_PumpEvents();
   if (windowed.w > 0 && windowed.h > 0) {
     SDL_SetWindowSize(win, windowed.w, windowed.h);

@@ -17,7 +17,9 @@ bool full_screen_place(SDL_Window* win, int width, int height, SDL_Rect& place);
 // display cannot go full screen; the window then shows the mode's size.
 bool enter_full_screen(SDL_Window* win, int width, int height, SDL_Rect& windowed, bool save);
 
-// Back to a window at the client rectangle `windowed`.
-void leave_full_screen(SDL_Window* win, const SDL_Rect& windowed);
+// Back to a window at the client rectangle `windowed`, with a border and
+// caption when `bordered` (SDL passes over a change of border made while the
+// window is full screen).
+void leave_full_screen(SDL_Window* win, const SDL_Rect& windowed, bool bordered);
 
 }  // namespace plat::detail
