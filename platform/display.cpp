@@ -6,6 +6,7 @@
 
 #include "platform/display_internal.h"
 #include "platform/first_frame.h"
+#include "platform/full_screen_window.h"
 
 namespace plat {
 namespace {
@@ -129,6 +130,25 @@ void DisplayDevice::State::present() {
     }
     stale_rows.resize(size_t(primary->height), 1);
   }
+  // A full-screen window larger than the mode (the display had no mode of
+  // its size) shows the picture at its top-left corner and black right of
+  // and below it, cleared once for each new window surface (and after
+  // writes behind the device's back).
+  SDL_Rect margins[2]{};
+  if (mode_set &&
+      (ws->pixels != margins_of || ws->w != margins_w || ws->h != margins_h ||
+       margins_generation != g_window_pels_changed) &&
+      (ws->w > primary->width || ws->h > primary->height)) {
+    margins_of = ws->pixels;
+    margins_w = ws->w;
+    margins_h = ws->h;
+    margins_generation = g_window_pels_changed;
+    const int w = std::min(ws->w, primary->width), h = std::min(ws->h, primary->height);
+    margins[0] = {w, 0, ws->w - w, ws->h};
+    margins[1] = {0, h, w, ws->h - h};
+    for (const SDL_Rect& m : margins)
+      if (m.w > 0 && m.h > 0) SDL_FillRect(ws, &m, SDL_MapRGB(ws->format, 0, 0, 0));
+  }
   for (const Rect& d : dirty) {
     Rect r{std::max(d.left, 0), std::max(d.top, 0), std::min({d.right, ws->w, primary->width}),
            std::min({d.bottom, ws->h, primary->height})};
@@ -156,6 +176,8 @@ void DisplayDevice::State::present() {
   if (convert)
     for (const SDL_Rect& r : rects) std::fill_n(stale_rows.begin() + r.y, r.h, uint8_t(0));
   dirty.clear();
+  for (const SDL_Rect& m : margins)
+    if (m.w > 0 && m.h > 0) rects.push_back(m);
   if (rects.empty()) return;
   SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
   detail::note_frame_shown();
@@ -227,12 +249,7 @@ int32_t DisplayDevice::set_display_mode(int width, int height, int bits) {
     return DDERR_INVALIDMODE;
   SDL_Window* win = detail::sdl_window(s_->hwnd);
   if (!win) return DDERR_NOHWND;
-  SDL_SetWindowSize(win, width, height);
-  SDL_DisplayMode want{};
-  want.w = width;
-  want.h = height;
-  SDL_SetWindowDisplayMode(win, &want);
-  if (SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) != 0)
+  if (!detail::enter_full_screen(win, width, height, s_->windowed, !s_->mode_set))
     std::fprintf(stderr, "display: full screen %dx%d not available (%s); drawing into the window\n", width,
                  height, SDL_GetError());
   s_->mode_set = true;
@@ -243,7 +260,8 @@ int32_t DisplayDevice::set_display_mode(int width, int height, int bits) {
 
 int32_t DisplayDevice::restore_display_mode() {
   if (!s_->mode_set) return DD_OK;
-  if (SDL_Window* win = detail::sdl_window(s_->hwnd)) SDL_SetWindowFullscreen(win, 0);
+  if (SDL_Window* win = detail::sdl_window(s_->hwnd))
+    detail::leave_full_screen(win, s_->windowed, window_style(s_->hwnd) == WindowStyle::Captioned);
   s_->mode_set = false;
   s_->lose_all();
   return DD_OK;

@@ -188,8 +188,11 @@ class DisplayDevice {
   // screen. hwnd may be null only for DDSCL_NORMAL (no primary then).
   int32_t set_cooperative_level(Hwnd hwnd, unsigned flags);
   // Full screen only: width, height and bits (15, 16, 24 or 32). Surfaces in
-  // video memory and the primary are lost.
+  // video memory and the primary are lost. The window covers the display;
+  // where the display has no mode of that size, the picture is at the
+  // window's top-left corner with black right of and below it.
   int32_t set_display_mode(int width, int height, int bits);
+  // Back to the window's place and size from before full screen.
   int32_t restore_display_mode();
   // The mode in use: the full-screen mode, else the window's size and bits.
   int32_t get_display_mode(DisplayMode& out) const;

@@ -34,6 +34,7 @@ struct DisplayDevice::State {
   unsigned coop = 0;
   bool mode_set = false;
   DisplayMode mode;
+  SDL_Rect windowed{};  // the window's client rectangle before full screen
   uint32_t local_total = 64u << 20, local_used = 0;
   uint32_t nonlocal_total = 0, nonlocal_used = 0;
   int fail_creates = 0;
@@ -56,6 +57,10 @@ struct DisplayDevice::State {
   int converted_w = 0, converted_h = 0, converted_pitch = 0;
   Uint32 converted_format = 0;
   unsigned converted_generation = 0;
+  // The window surface whose margins beside a full-screen primary are black.
+  const void* margins_of = nullptr;
+  int margins_w = 0, margins_h = 0;
+  unsigned margins_generation = 0;
 
   bool exclusive() const { return (coop & DDSCL_EXCLUSIVE) && (coop & DDSCL_FULLSCREEN); }
   int display_kind() const;

@@ -8,11 +8,11 @@
 #
 # One game is lost by using up its moves (every other move a quick click,
 # pressed and released inside one frame), Alt+Enter switches to full
-# screen and back and the window must show the same picture, a new game is
-# started, clicks while another window has the focus must make no move,
-# and a game is won with moves planned from the board read off a
-# screenshot; then the EXIT button closes the game and the saved
-# configuration is checked.
+# screen and back twice and the screen's corner, then the window, must show
+# the same picture, a new game is started, clicks while another window has
+# the focus must make no move, and a game is won with moves planned from
+# the board read off a screenshot; then the EXIT button closes the game and
+# the saved configuration is checked.
 # Every step has a hard time limit; the game is killed when anything fails.
 # E2E_KEEP=1 keeps the temporary folder for a look afterwards.
 set -euo pipefail
@@ -294,20 +294,51 @@ log "game 1 lost"
 # ---- Alt+Enter: to full screen and back --------------------------------------
 
 # Each switch makes new surfaces; the whole screen must be drawn again, so
-# the window shows the lost game as before (not a black screen with the
-# number displays alone).
-for _ in 1 2; do
+# the picture shows the lost game as before (not a black screen with the
+# number displays alone). The screen (1024 x 768) has no mode of the
+# game's size and no window manager answers the request for full screen:
+# the game's window must cover the screen all the same, with the picture
+# whole at its top-left corner and black right of and below it, and come
+# back as the window it was. Twice, as a player may.
+alt_enter() {
   # Enter goes up while Alt is still held, as a player presses it.
   timeout 10 xdotool keydown alt keydown Return keyup Return keyup alt
   sleep 1
   alive
+}
+# An X screenshot of the area x y w h of the screen, as a 24-bit BMP.
+rootshot() {
+  timeout 30 import -window root -crop "${4}x${5}+${2}+${3}" +repage -type TrueColor "BMP3:$1" ||
+    die "import failed"
+}
+geometry() { xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+  /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'; }
+black() { [ "$(identify -format '%[fx:maxima]' "$1")" = 0 ]; }
+read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+[ "$screen_w" -gt 800 ] && [ "$screen_h" -gt 600 ] || die "the screen ($screen_w x $screen_h) is no larger than the game"
+windowed=$(geometry)
+for round in 1 2; do
+  alt_enter
+  park
+  wait_still
+  [ "$(geometry)" = "0 0 $screen_w $screen_h" ] ||
+    die "full screen $round: the window is at $(geometry) (x y w h), not over the whole screen"
+  rootshot "x/full$round.bmp" 0 0 800 600
+  d=$("$helper" diff x/lost_window.bmp "x/full$round.bmp" 0 0 800 600 8)
+  [ "$d" = 0 ] || die "full screen $round: $d pels of the screen's top-left 800 x 600 differ from the window before"
+  rootshot "x/full${round}_right.bmp" 800 0 $((screen_w - 800)) "$screen_h"
+  rootshot "x/full${round}_below.bmp" 0 600 800 $((screen_h - 600))
+  black "x/full${round}_right.bmp" && black "x/full${round}_below.bmp" ||
+    die "full screen $round: the screen beside or below the picture is not black"
+  alt_enter
+  park
+  wait_still
+  [ "$(geometry)" = "$windowed" ] || die "window $round: the window is at $(geometry), was at $windowed (x y w h)"
+  xshot "x/back$round.bmp" 0 0 800 600
+  d=$("$helper" diff x/lost_window.bmp "x/back$round.bmp" 0 0 800 600 8)
+  [ "$d" = 0 ] || die "after Alt+Enter to full screen and back ($round), $d pels differ from the window before"
 done
-park
-wait_still
-xshot x/back_window.bmp 0 0 800 600
-d=$("$helper" diff x/lost_window.bmp x/back_window.bmp 0 0 800 600 8)
-[ "$d" = 0 ] || die "after Alt+Enter to full screen and back, $d pels differ from the window before"
-log "Alt+Enter to full screen and back: the window is drawn whole"
+log "Alt+Enter to full screen and back, twice: the picture is whole at the screen's corner and in the window"
 
 # ---- new games until one the planner can win ---------------------------------
 

@@ -548,3 +548,65 @@ TEST_F(DisplayTest, PresentOfChangedRowsShowsTheWholePrimary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Full screen with a mode smaller than the display's only one (the dummy
+// display's 1024 x 768): the window covers the display, shows the picture
+// at its top-left corner and black beside and below it, and a return to
+// the window brings back the place and size it had, after a change of mode
+// in full screen too. Twice, as Alt+Enter does.
+TEST_F(DisplayTest, FullScreenCoversTheDisplayAndTheWindowComesBack) {
+  ASSERT_TRUE(move_window(hwnd, 30, 20));
+  drain_messages();
+  Point windowed{0, 0};
+  ASSERT_TRUE(client_to_screen(hwnd, windowed));
+  const Rect screen = work_area();
+  ASSERT_GT(screen.width(), 64);
+  ASSERT_GT(screen.height(), 48);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dev->set_display_mode(64, 48, 16), DD_OK);
+    ASSERT_EQ(dev->set_display_mode(64, 48, 32), DD_OK);
+    drain_messages();
+    int w = 0, h = 0;
+    ASSERT_TRUE(get_client_size(hwnd, w, h));
+    EXPECT_EQ(w, screen.width());
+    EXPECT_EQ(h, screen.height());
+    Point corner{0, 0};
+    ASSERT_TRUE(client_to_screen(hwnd, corner));
+    EXPECT_EQ(corner.x, screen.left);
+    EXPECT_EQ(corner.y, screen.top);
+
+    SurfaceDesc d;
+    d.caps = DDSCAPS_PRIMARYSURFACE;
+    Surface* prim = nullptr;
+    ASSERT_EQ(dev->create_surface(d, &prim), DD_OK);
+    test_clear_window(hwnd, 0x123456);
+    ASSERT_EQ(prim->color_fill(nullptr, 0x00FF00), DD_OK);
+    const struct {
+      int x, y;
+      uint32_t rgb;
+    } pels[] = {{0, 0, 0x00FF00}, {63, 47, 0x00FF00}, {64, 0, 0}, {0, 48, 0}, {w - 1, h - 1, 0}};
+    for (const auto& p : pels) {
+      uint32_t got = 0xDEADBEEF;
+      EXPECT_TRUE(test_read_window_pel(hwnd, p.x, p.y, got));
+      EXPECT_EQ(got, p.rgb) << "at " << p.x << ", " << p.y;
+    }
+    prim->release();
+
+    ASSERT_EQ(dev->restore_display_mode(), DD_OK);
+    ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_NORMAL), DD_OK);
+    drain_messages();
+    ASSERT_TRUE(get_client_size(hwnd, w, h));
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    Point back{0, 0};
+    ASSERT_TRUE(client_to_screen(hwnd, back));
+    EXPECT_EQ(back.x, windowed.x);
+    EXPECT_EQ(back.y, windowed.y);
+  }
+}
+
+}  // namespace
