@@ -60,6 +60,8 @@ void app_present(benchmark::State& st, int bits, bool full, bool changing) {
     dirtyRestoreSurfaces();
     dirtyFlush();
   }
+  if (changing && !benchpresent::shows(benchpresent::bench_window_surface(), rects, bits, n))
+    st.SkipWithError("the window does not show the last pels");
   st.counters["rects"] = double(shown);
   dirtyShutdown();
   grShutdown();

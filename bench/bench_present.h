@@ -61,6 +61,31 @@ inline void paint(uint8_t* bits, int pitch, int bytes, const Rects& rects, uint3
   }
 }
 
+// Whether the window surface `ws` shows, at the top-left corner of the
+// first rectangle, the last value written (as SDL converts it), so that a
+// case is known to have presented new pels and not skipped them.
+inline bool shows(SDL_Surface* ws, const Rects& rects, int bits, uint32_t n) {
+  const int bytes = bits / 8;
+  if (!ws || rects.empty() || ws->format->BytesPerPixel != 4) return false;
+  const uint32_t value = frame_value(n, bytes);
+  uint32_t want = 0;
+  if (SDL_ConvertPixels(1, 1, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888, &value, 4,
+                        ws->format->format, &want, 4) != 0)
+    return false;
+  uint32_t got = 0;
+  std::memcpy(&got, static_cast<const uint8_t*>(ws->pixels) + static_cast<size_t>(rects[0].y) * ws->pitch +
+                        static_cast<size_t>(rects[0].x) * 4, 4);
+  const uint32_t rgb = ws->format->Rmask | ws->format->Gmask | ws->format->Bmask;
+  return (got & rgb) == (want & rgb);
+}
+
+// The surface of the bench's own window (the first window made).
+inline SDL_Surface* bench_window_surface() {
+  SDL_Window* win = nullptr;
+  for (Uint32 id = 1; id < 64 && !win; ++id) win = SDL_GetWindowFromID(id);
+  return win ? SDL_GetWindowSurface(win) : nullptr;
+}
+
 // SDL's present of a kW x kH frame of `bits` bits (RGB565 or RGB888) into
 // a window surface. Each case makes its own window and frame, so that no
 // earlier case (one that went full screen, say, and left the bench's window
@@ -84,6 +109,7 @@ class SdlPresent {
   SdlPresent& operator=(const SdlPresent&) = delete;
 
   bool ok() const { return src_ != nullptr; }
+  SDL_Surface* window_surface() const { return ws_; }
 
   void paint(const Rects& rects, uint32_t n) {
     benchpresent::paint(static_cast<uint8_t*>(src_->pixels), src_->pitch, bytes_, rects, frame_value(n, bytes_));
@@ -116,6 +142,7 @@ inline void run_sdl(benchmark::State& st, int bits, const Rects& rects) {
     sdl.paint(rects, ++n);
     sdl.present(rects);
   }
+  if (!shows(sdl.window_surface(), rects, bits, n)) st.SkipWithError("the window does not show the last pels");
 }
 
 }  // namespace benchpresent

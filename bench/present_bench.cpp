@@ -79,6 +79,8 @@ void present_device(benchmark::State& st, int bits, bool full, bool batched, boo
     }
     if (batched) d.dev->present();
   }
+  if (changing && !benchpresent::shows(benchpresent::bench_window_surface(), rects, bits, n))
+    st.SkipWithError("the window does not show the last pels");
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(rects.size()));
 }
 
