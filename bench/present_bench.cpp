@@ -1,7 +1,11 @@
 // Present: back buffer rectangles copied to the window through the display
 // device (windowed 32-bit primary, full-screen 16-bit primary converted at
 // present), against SDL_BlitSurface + SDL_UpdateWindowSurfaceRects of the
-// same rectangles.
+// same rectangles (present_sdl). Every compared case writes new pels into
+// the presented rectangles before each present, the same way on both sides,
+// so that neither side can skip a row. "_unchanged": the same pels every
+// time, as a game frame often presents; ours only (it leaves rows that hold
+// their pels already alone), not to be set beside SDL.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -9,8 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display.h"
+#include "bench/bench_present.h"
 #include "bench/bench_window.h"
+#include "platform/display.h"
 #include "platform/window.h"
 
 namespace {
@@ -19,17 +24,11 @@ using benchwin::kH;
 
 plat::Hwnd window() { return benchwin::window("PresentBench"); }
 
-std::vector<plat::Rect> rects_for(bool full) {
-  if (full) return {{0, 0, kW, kH}};
-  std::vector<plat::Rect> v;
-  for (int i = 0; i < 8; ++i) v.push_back({32 * (3 * i + 1), 24 * (2 * i + 1), 32 * (3 * i + 2), 24 * (2 * i + 2)});
-  return v;
-}
-
 struct Device {
   std::unique_ptr<plat::DisplayDevice> dev;
   plat::Surface* prim = nullptr;
   plat::Surface* back = nullptr;
+  plat::LockedPels pels;  // the back buffer's (system memory: they stay put)
   bool ok = false;
   explicit Device(int bits) {
     plat::Hwnd h = window();
@@ -49,7 +48,9 @@ struct Device {
     d.height = kH;
     if (dev->create_surface(d, &back) != plat::DD_OK) return;
     back->color_fill(nullptr, 0x1234);
-    ok = true;
+    if (back->lock(pels) != plat::DD_OK) return;
+    back->unlock();
+    ok = pels.bits && pels.pel_kind == benchpresent::pel_kind_of(bits);
   }
   ~Device() {
     if (back) back->release();
@@ -57,23 +58,29 @@ struct Device {
   }
 };
 
-void present_device(benchmark::State& st, int bits, bool full, bool batched) {
+void present_device(benchmark::State& st, int bits, bool full, bool batched, bool changing) {
   Device d(bits);
   if (!d.ok) {
     st.SkipWithError("no device");
     return;
   }
-  const auto rects = rects_for(full);
+  const auto rects = benchpresent::rects_for(full);
   plat::Point o{0, 0};
   if (bits != 16) plat::client_to_screen(window(), o);
   d.dev->set_auto_present(!batched);
+  const int bytes = bits / 8;
+  uint32_t n = 0;
   for (auto _ : st) {
-    for (const plat::Rect& r : rects) {
-      const plat::Rect dst{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
-      d.prim->blt(&dst, d.back, &r, 0);
+    if (changing) benchpresent::paint(d.pels.bits, d.pels.pitch, bytes, rects, benchpresent::frame_value(++n, bytes));
+    for (const SDL_Rect& r : rects) {
+      const plat::Rect src{r.x, r.y, r.x + r.w, r.y + r.h};
+      const plat::Rect dst{src.left + o.x, src.top + o.y, src.right + o.x, src.bottom + o.y};
+      d.prim->blt(&dst, d.back, &src, 0);
     }
     if (batched) d.dev->present();
   }
+  if (changing && !benchpresent::shows(benchpresent::bench_window_surface(), rects, bits, n))
+    st.SkipWithError("the window does not show the last pels");
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(rects.size()));
 }
 
@@ -82,38 +89,41 @@ void present_sdl(benchmark::State& st, int bits, bool full) {
     st.SkipWithError("no window");
     return;
   }
-  SDL_Window* win = nullptr;  // the one window the bench made
-  for (Uint32 id = 1; id < 64 && !win; ++id) win = SDL_GetWindowFromID(id);
-  SDL_Surface* ws = win ? SDL_GetWindowSurface(win) : nullptr;
-  if (!ws) {
-    st.SkipWithError("no window surface");
-    return;
-  }
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
-  SDL_FillRect(src, nullptr, 0x1234);
-  std::vector<SDL_Rect> rects;
-  for (const plat::Rect& r : rects_for(full)) rects.push_back({r.left, r.top, r.width(), r.height()});
+  const auto rects = benchpresent::rects_for(full);
+  benchpresent::run_sdl(st, bits, rects);
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(rects.size()));
+}
+// The writing alone that both sides do before each present, into a frame
+// of its own (the part of every compared figure that is not presenting).
+void present_paint(benchmark::State& st, int bits, bool full) {
+  const auto rects = benchpresent::rects_for(full);
+  const int bytes = bits / 8;
+  std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH * bytes);
+  uint32_t n = 0;
   for (auto _ : st) {
-    for (SDL_Rect r : rects) {
-      SDL_Rect dst = r;
-      SDL_BlitSurface(src, &r, ws, &dst);
-    }
-    SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+    benchpresent::paint(frame.data(), kW * bytes, bytes, rects, benchpresent::frame_value(++n, bytes));
+    benchmark::ClobberMemory();
   }
-  SDL_FreeSurface(src);
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(rects.size()));
 }
 }  // namespace
 
-BENCHMARK_CAPTURE(present_device, windowed32_full, 32, true, false);
-BENCHMARK_CAPTURE(present_device, windowed32_cells, 32, false, false);
-BENCHMARK_CAPTURE(present_device, windowed32_cells_batched, 32, false, true);
-BENCHMARK_CAPTURE(present_device, fullscreen16_full, 16, true, false);
-BENCHMARK_CAPTURE(present_device, fullscreen16_cells, 16, false, false);
-BENCHMARK_CAPTURE(present_device, fullscreen16_cells_batched, 16, false, true);
+// bits, whole screen, one present for all rectangles, new pels every time.
+BENCHMARK_CAPTURE(present_device, windowed32_full, 32, true, false, true);
+BENCHMARK_CAPTURE(present_device, windowed32_cells, 32, false, false, true);
+BENCHMARK_CAPTURE(present_device, windowed32_cells_batched, 32, false, true, true);
+BENCHMARK_CAPTURE(present_device, fullscreen16_full, 16, true, false, true);
+BENCHMARK_CAPTURE(present_device, fullscreen16_cells, 16, false, false, true);
+BENCHMARK_CAPTURE(present_device, fullscreen16_cells_batched, 16, false, true, true);
+BENCHMARK_CAPTURE(present_device, fullscreen16_full_unchanged, 16, true, false, false);
+BENCHMARK_CAPTURE(present_device, fullscreen16_cells_batched_unchanged, 16, false, true, false);
 BENCHMARK_CAPTURE(present_sdl, sdl32_full, 32, true);
 BENCHMARK_CAPTURE(present_sdl, sdl32_cells, 32, false);
 BENCHMARK_CAPTURE(present_sdl, sdl16_full, 16, true);
 BENCHMARK_CAPTURE(present_sdl, sdl16_cells, 16, false);
+BENCHMARK_CAPTURE(present_paint, paint32_full, 32, true);
+BENCHMARK_CAPTURE(present_paint, paint32_cells, 32, false);
+BENCHMARK_CAPTURE(present_paint, paint16_full, 16, true);
+BENCHMARK_CAPTURE(present_paint, paint16_cells, 16, false);
 
 BENCHMARK_MAIN();
