@@ -1,13 +1,22 @@
 // Alpha-run drawing in dm_ALPHA onto X8R8G8B8 and R5G6B5 targets, side by
 // side with pixman's PIXMAN_OP_OVER of the same picture as premultiplied
-// a8r8g8b8 and with SDL2's RLE-accelerated alpha blit of it as ARGB8888.
+// a8r8g8b8 (unscaled and scaled, nearest filter) and with SDL2's
+// RLE-accelerated alpha blit of it as ARGB8888 (unscaled).
 //
 // Pictures:
 //   sprite256   a 256 x 256 disc with a feathered rim: about half of the pels
 //               transparent, a quarter translucent, a quarter opaque;
 //   picture800  an 800 x 600 picture, mostly opaque, with translucent areas;
-//   ellipse800, ellipse64  ellipses with a 6-pel soft edge, also scaled by 2.
+//   ellipse800, ellipse64  ellipses with a 6-pel soft edge.
+// Each is drawn unscaled, scaled by 2 and by 1.5.
+//
+// Our images hold their colours in the screen's kind, as the game and the
+// fonts set them with imgAlpha::SetColorKind (kind 2 onto X8R8G8B8, kind 4
+// onto R5G6B5); the cases named "_c24" keep the encoder's 3-byte colours.
 // The counter "px" is pels drawn per second (target pels of the rectangle).
+//
+// --alpha_level=N runs our kernels at instruction-set level N (1 SSE2,
+// 2 AVX2; blit/alpha_levels.h) instead of the highest the processor runs.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -15,11 +24,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "bench_image.h"
 #include "blit/alpha_draw.h"
+#include "blit/alpha_levels.h"
 #include "gfx/img_alpha.h"
 
 namespace {
@@ -67,12 +79,19 @@ void CountPels(benchmark::State& state, int64_t perDraw) {
 }
 
 
-void Ours(benchmark::State& state, Pic pic, int kind, float scale) {
+// The colour kind of images drawn onto a target kind: the screen's.
+int ScreenColorKind(int targetKind) { return targetKind == pel_FMT_X8R8G8B8 ? 2 : 4; }
+
+void Ours(benchmark::State& state, Pic pic, int kind, float scale, int colorKind) {
   const int w = WidthOf(pic), h = HeightOf(pic);
   imgAlpha img;
   img.SetSize(w, h, nullptr);
   const std::vector<uint8_t> pels = Pels(pic);
   img.Encode(pels.data());
+  if (img.SetColorKind(&colorKind) != 0) {
+    state.SkipWithError("SetColorKind refused");
+    return;
+  }
   const int tw = int(w * scale), th = int(h * scale);
   BenchImage target(tw, th, kind, nullptr, 0x40);
   imgDrawPrm prm;
@@ -151,27 +170,50 @@ void Sdl(benchmark::State& state, Pic pic, uint32_t dstFormat) {
   SDL_FreeSurface(src);
 }
 
-#define ALPHA_BENCH_SDL(tag, pic)                                                    \
-  BENCHMARK_CAPTURE(Ours, tag##_x8r8g8b8, pic, pel_FMT_X8R8G8B8, 1.0f);              \
-  BENCHMARK_CAPTURE(Pixman, tag##_x8r8g8b8, pic, PIXMAN_x8r8g8b8, 4, 1.0f);          \
-  BENCHMARK_CAPTURE(Sdl, tag##_x8r8g8b8, pic, SDL_PIXELFORMAT_XRGB8888);             \
-  BENCHMARK_CAPTURE(Ours, tag##_r5g6b5, pic, pel_FMT_R5G6B5, 1.0f);                  \
-  BENCHMARK_CAPTURE(Pixman, tag##_r5g6b5, pic, PIXMAN_r5g6b5, 2, 1.0f);              \
-  BENCHMARK_CAPTURE(Sdl, tag##_r5g6b5, pic, SDL_PIXELFORMAT_RGB565);
+// One picture onto one target kind at one scale: ours in the screen's colour
+// kind and in 3-byte colours, pixman, and SDL2 when unscaled.
+#define ALPHA_BENCH_ONTO(tag, pic, scale, ours, pixfmt, bytes)                                        \
+  BENCHMARK_CAPTURE(Ours, tag##_##ours, pic, pel_FMT_##ours, scale, ScreenColorKind(pel_FMT_##ours)); \
+  BENCHMARK_CAPTURE(Ours, tag##_##ours##_c24, pic, pel_FMT_##ours, scale, 1);                         \
+  BENCHMARK_CAPTURE(Pixman, tag##_##ours, pic, pixfmt, bytes, scale);
 
-#define ALPHA_BENCH(tag, pic, scale)                                                 \
-  BENCHMARK_CAPTURE(Ours, tag##_x8r8g8b8, pic, pel_FMT_X8R8G8B8, scale);             \
-  BENCHMARK_CAPTURE(Pixman, tag##_x8r8g8b8, pic, PIXMAN_x8r8g8b8, 4, scale);         \
-  BENCHMARK_CAPTURE(Ours, tag##_r5g6b5, pic, pel_FMT_R5G6B5, scale);                 \
-  BENCHMARK_CAPTURE(Pixman, tag##_r5g6b5, pic, PIXMAN_r5g6b5, 2, scale);
+#define ALPHA_BENCH_SCALED(tag, pic)                                                      \
+  ALPHA_BENCH_ONTO(tag##_scaled2, pic, 2.0f, X8R8G8B8, PIXMAN_x8r8g8b8, 4)                \
+  ALPHA_BENCH_ONTO(tag##_scaled2, pic, 2.0f, R5G6B5, PIXMAN_r5g6b5, 2)                    \
+  ALPHA_BENCH_ONTO(tag##_scaled1_5, pic, 1.5f, X8R8G8B8, PIXMAN_x8r8g8b8, 4)              \
+  ALPHA_BENCH_ONTO(tag##_scaled1_5, pic, 1.5f, R5G6B5, PIXMAN_r5g6b5, 2)
 
-ALPHA_BENCH_SDL(sprite256, Pic::Sprite256)
-ALPHA_BENCH_SDL(picture800, Pic::Picture800)
-ALPHA_BENCH(ellipse800_unscaled, Pic::Ellipse800, 1.0f)
-ALPHA_BENCH(ellipse800_scaled2, Pic::Ellipse800, 2.0f)
-ALPHA_BENCH(ellipse64_unscaled, Pic::Ellipse64, 1.0f)
-ALPHA_BENCH(ellipse64_scaled2, Pic::Ellipse64, 2.0f)
+#define ALPHA_BENCH(tag, pic)                                                             \
+  ALPHA_BENCH_ONTO(tag, pic, 1.0f, X8R8G8B8, PIXMAN_x8r8g8b8, 4)                          \
+  BENCHMARK_CAPTURE(Sdl, tag##_X8R8G8B8, pic, SDL_PIXELFORMAT_XRGB8888);                  \
+  ALPHA_BENCH_ONTO(tag, pic, 1.0f, R5G6B5, PIXMAN_r5g6b5, 2)                              \
+  BENCHMARK_CAPTURE(Sdl, tag##_R5G6B5, pic, SDL_PIXELFORMAT_RGB565);                      \
+  ALPHA_BENCH_SCALED(tag, pic)
+
+ALPHA_BENCH(sprite256, Pic::Sprite256)
+ALPHA_BENCH(picture800, Pic::Picture800)
+ALPHA_BENCH(ellipse800, Pic::Ellipse800)
+ALPHA_BENCH(ellipse64, Pic::Ellipse64)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--alpha_level=", 14) == 0) {
+      const int level = std::atoi(argv[i] + 14);
+      if (blit::alphaSetSimdLevel(level) != level) {
+        std::fprintf(stderr, "alpha level %d is not available\n", level);
+        return 1;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

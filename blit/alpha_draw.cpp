@@ -44,15 +44,14 @@ constexpr std::array<Name, kKernelCount> makeNames() {
 }
 constexpr std::array<Name, kKernelCount> kNames = makeNames();
 
+// The kernels the draws select: those of the level in effect, each cell
+// falling back to level 1 where the level has no kernel of its own.
+std::array<AlphaKernel, kKernelCount> gKernels{};
+
 const std::array<AlphaKernel, kKernelCount>& kernels() {
-  static const std::array<AlphaKernel, kKernelCount> table = [] {
-    std::array<AlphaKernel, kKernelCount> out{};
-    const TargetTable* perTarget[kTargetCount] = {&kKernels24,  &kKernels32,  &kKernels32A,
-                                                  &kKernels565, &kKernels555, &kKernels1555};
-    for (int i = 0; i < kKernelCount; ++i) out[i] = {kNames[i].text, (*perTarget[i / kPerTarget])[i % kPerTarget]};
-    return out;
-  }();
-  return table;
+  static const bool chosen = (alphaSimdLevel(), true);
+  (void)chosen;
+  return gKernels;
 }
 
 // Mode tables: the group of each draw mode 0..15. Unscaled: 0 Copy, 1 Add,
@@ -106,6 +105,21 @@ const AlphaKernel* alphaKernelSelect(int targetKind, int premultiplied, int stre
   if (s < 0) return nullptr;
   return &kernels()[gridIndex(t, s, g, premul, scaled)];
 }
+
+namespace alpha {
+
+void useLevel(int level) {
+  const TargetLevel* own = levelTables(level);
+  const TargetLevel* base = levelTables(1);
+  for (int i = 0; i < kKernelCount; ++i) {
+    const int t = i / kPerTarget;
+    AlphaKernelFn fn = own && own[t].kernels ? (*own[t].kernels)[i % kPerTarget] : nullptr;
+    if (!fn) fn = (*base[t].kernels)[i % kPerTarget];
+    gKernels[i] = {kNames[i].text, fn};
+  }
+}
+
+}  // namespace alpha
 
 int alphaKernelCount() { return kKernelCount; }
 

@@ -3,4 +3,4 @@
 #include "blit/alpha_kernels.h"
 #include "blit/alpha_walk.h"
 
-BLIT_ALPHA_TARGET_TABLE(kKernels1555, D1555)
+BLIT_ALPHA_TARGET_TABLE(1555, D1555, false)

@@ -3,4 +3,4 @@
 #include "blit/alpha_kernels.h"
 #include "blit/alpha_walk.h"
 
-BLIT_ALPHA_TARGET_TABLE(kKernels24, D24)
+BLIT_ALPHA_TARGET_TABLE(24, D24, false)

@@ -3,4 +3,4 @@
 #include "blit/alpha_kernels.h"
 #include "blit/alpha_walk.h"
 
-BLIT_ALPHA_TARGET_TABLE(kKernels32, D32)
+BLIT_ALPHA_TARGET_TABLE(32, D32, false)

@@ -3,4 +3,4 @@
 #include "blit/alpha_kernels.h"
 #include "blit/alpha_walk.h"
 
-BLIT_ALPHA_TARGET_TABLE(kKernels32A, D32A)
+BLIT_ALPHA_TARGET_TABLE(32A, D32A, false)

@@ -3,4 +3,4 @@
 #include "blit/alpha_kernels.h"
 #include "blit/alpha_walk.h"
 
-BLIT_ALPHA_TARGET_TABLE(kKernels555, D555)
+BLIT_ALPHA_TARGET_TABLE(555, D555, false)

@@ -3,4 +3,4 @@
 #include "blit/alpha_kernels.h"
 #include "blit/alpha_walk.h"
 
-BLIT_ALPHA_TARGET_TABLE(kKernels565, D565)
+BLIT_ALPHA_TARGET_TABLE(565, D565, false)

@@ -8,8 +8,10 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "blit/alpha_draw.h"
+#include "blit/alpha_levels.h"
 #include "gfx/img_alpha_draw.h"
 #include "gfx/image_fixtures.h"
 
@@ -72,6 +74,39 @@ TEST(AlphaSelect, EveryKernelHasOneNameAndOneCell) {
   EXPECT_EQ(fns.size(), 384u);
   EXPECT_EQ(blit::alphaKernelAt(384), nullptr);
   EXPECT_EQ(blit::alphaKernelAt(-1), nullptr);
+}
+
+// The draws start at the highest level the processor runs; a level asked
+// for is held to 1 .. that. Every level keeps the names and cells; a cell
+// runs a kernel of its own at level 2 only where it has wide steps there.
+TEST(AlphaSelect, LevelsKeepTheGridAndChangeOnlyTheWideCells) {
+  const int max = blit::alphaSimdLevelMax();
+  ASSERT_GE(max, 1);
+  EXPECT_EQ(blit::alphaSimdLevel(), max);
+  EXPECT_EQ(blit::alphaSetSimdLevel(0), 1);
+  EXPECT_EQ(blit::alphaSimdLevel(), 1);
+  std::vector<std::string> names;
+  std::vector<blit::AlphaKernelFn> level1;
+  for (int i = 0; i < blit::alphaKernelCount(); ++i) {
+    names.push_back(blit::alphaKernelAt(i)->name);
+    level1.push_back(blit::alphaKernelAt(i)->fn);
+  }
+  EXPECT_EQ(blit::alphaSetSimdLevel(max + 1), max);
+  int own = 0;
+  for (int i = 0; i < blit::alphaKernelCount(); ++i) {
+    const blit::AlphaKernel* k = blit::alphaKernelAt(i);
+    EXPECT_EQ(k->name, names[i]);
+    const int t = i / 64, s = (i / 16) % 4, g = (i / 4) % 4, premul = (i / 2) % 2;
+    const int targets[] = {pel_FMT_R8G8B8, pel_FMT_X8R8G8B8, pel_FMT_A8R8G8B8,
+                           pel_FMT_R5G6B5, pel_FMT_X1R5G5B5, pel_FMT_A1R5G5B5};
+    const int kinds[] = {1, 2, 4, 5};
+    const blit::AlphaPieces* p = blit::alphaPieces(max, targets[t], kinds[s], blit::AlphaGroup(g), premul);
+    const bool wide = max > 1 && p && (p->wideOpaque || p->wideTranslucent);
+    EXPECT_EQ(k->fn != level1[i], wide) << k->name;
+    own += wide;
+  }
+  if (max > 1) EXPECT_EQ(own, 3 * 4 * 2 * 2 * 2);  // Copy and Alpha onto three targets
+  EXPECT_EQ(blit::alphaSimdLevel(), max);
 }
 
 TEST(AlphaSelect, TheHookIsInstalledByLinking) { EXPECT_EQ(imgGetAlphaRunsHook(), &blit::blitAlphaRunsDraw); }

@@ -1,8 +1,9 @@
 // Every alpha-run kernel, drawn through imgAlpha::DrawEx, against the plain
-// model: full rectangles, rectangles starting inside a run, single pels and
-// empty ones, unscaled and at scales 1.0, 2.0, 0.5, 3.0 and 0.7, with guard
-// bands around the drawn area; images made by the encoder, with runs that
-// cross row ends and a stretch longer than one run can hold.
+// model at every instruction-set level: full rectangles, rectangles
+// starting inside a run, single pels and empty ones, unscaled and at scales
+// 1.0, 2.0, 0.5, 3.0, 0.7 and 1.5, with guard bands around the drawn area;
+// images made by the encoder, with runs that cross row ends and a stretch
+// longer than one run can hold.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "alpha_reference.h"
 #include "blit/alpha_draw.h"
+#include "blit/alpha_levels.h"
 #include "gfx/img_alpha_draw.h"
 #include "gfx/image_fixtures.h"
 
@@ -137,9 +139,20 @@ void Sweep(Variants& v, const std::vector<float>& scales, bool smallRects, uint3
   }
 }
 
+// A sweep at every instruction-set level the processor runs, the highest
+// one left in effect.
+void SweepEveryLevel(Variants& v, const std::vector<float>& scales, bool smallRects, uint32_t seed) {
+  for (int level = 1; level <= blit::alphaSimdLevelMax(); ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    ASSERT_EQ(blit::alphaSetSimdLevel(level), level);
+    Sweep(v, scales, smallRects, seed);
+  }
+  blit::alphaSetSimdLevel(blit::alphaSimdLevelMax());
+}
+
 TEST(AlphaSweep, EveryKernelMatchesTheModel) {
   Variants v(23, 9, MixedPels(23, 9, 7));
-  Sweep(v, {1.0f, 2.0f, 0.5f, 3.0f, 0.7f}, true, 11);
+  SweepEveryLevel(v, {1.0f, 2.0f, 0.5f, 3.0f, 0.7f, 1.5f}, true, 11);
 }
 
 TEST(AlphaSweep, LongRunsSplitByTheEncoderDrawAcrossTheirEnds) {
@@ -147,7 +160,7 @@ TEST(AlphaSweep, LongRunsSplitByTheEncoderDrawAcrossTheirEnds) {
   Variants v(w, h, MixedPels(w, h, 3, 16500));
   const imgAlpha& img = *v.img[0][0];
   ASSERT_EQ(img.runs[0], (alphaRUN_MAX_LENGTH << alphaRUN_SHIFT) | alphaRUN_OPAQUE);
-  Sweep(v, {1.0f, 0.7f}, false, 5);
+  SweepEveryLevel(v, {1.0f, 0.7f}, false, 5);
 }
 
 }  // namespace
