@@ -6,7 +6,10 @@
 // starting the built program to its first presented frame
 // ("--exit-after-first-frame") with its music on and off, with the
 // program's resident memory then ("rss_mib", read as the line arrives) and
-// at its peak ("peak_mib", over the whole run).
+// at its peak ("peak_mib", over the whole run). The frame cases count the
+// microseconds of each phase of a frame: the move ("move_us"), the cell
+// pictures ("cells_us"), the frame hook ("frame_us"), the redraw of the
+// marked sprites ("redraw_us") and the presents ("present_us").
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <random>
@@ -174,18 +178,45 @@ class LoadedGame {
   bool ok_ = false;
 };
 
+// The time of each phase of the timed frames, in microseconds a frame:
+// lap(i) adds the time since the last lap (or start) to phase i.
+class Phases {
+ public:
+  explicit Phases(std::initializer_list<const char*> names) : names_(names), total_(names.size()) {}
+  void start() { last_ = Clock::now(); }
+  void lap(size_t i) {
+    const auto now = Clock::now();
+    total_[i] += std::chrono::duration<double, std::micro>(now - last_).count();
+    last_ = now;
+  }
+  void report(benchmark::State& st) const {
+    for (size_t i = 0; i < names_.size(); ++i)
+      st.counters[names_[i]] = st.iterations() ? total_[i] / double(st.iterations()) : 0.0;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::vector<const char*> names_;
+  std::vector<double> total_;
+  Clock::time_point last_;
+};
+
 // One frame as the main loop makes it: the frame hook, then drawing and
 // the presents (the game's of the whole back buffer, the shell's of the
 // marked cells); or, with `present` false, the frame hook and the redraw
-// of the changed parts into the back buffer alone.
-void frame(bool present = true) {
+// of the changed parts into the back buffer alone. With `phases`, the
+// times of the three (GameDraw's redraw and present timed apart) go to
+// its phases first, first + 1 and first + 2.
+void frame(bool present = true, Phases* phases = nullptr, size_t first = 0) {
   GameFrame();
+  if (phases) phases->lap(first);
+  gSprites.RedrawDirty(gDevice->backBuffer);
+  if (phases) phases->lap(first + 1);
   if (present) {
-    GameDraw();
+    grPresent();
     appPresent();
-  } else {
-    gSprites.RedrawDirty(gDevice->backBuffer);
   }
+  if (phases) phases->lap(first + 2);
 }
 
 // The colour whose move floods the most cells.
@@ -217,10 +248,13 @@ void fullFrame(benchmark::State& st, int bits, bool present) {
     st.SkipWithError("no graphics device");
     return;
   }
+  Phases phases{"frame_us", "redraw_us", "present_us"};
   for (auto _ : st) {
     GameOnActivate();  // the whole frame is marked
-    frame(present);
+    phases.start();
+    frame(present, &phases);
   }
+  phases.report(st);
   st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
   st.counters["bits"] = game.backBufferBits();
 }
@@ -235,6 +269,7 @@ void moveFrame(benchmark::State& st, int bits, bool present) {
     return;
   }
   unsigned seed = 1;
+  Phases phases{"move_us", "cells_us", "frame_us", "redraw_us", "present_us"};
   for (auto _ : st) {
     st.PauseTiming();
     std::srand(seed++);
@@ -243,10 +278,14 @@ void moveFrame(benchmark::State& st, int bits, bool present) {
     frame();
     const int colour = greedyColour();
     st.ResumeTiming();
+    phases.start();
     gBoard.Move(colour);
+    phases.lap(0);
     RefreshCells();
-    frame(present);
+    phases.lap(1);
+    frame(present, &phases, 2);
   }
+  phases.report(st);
   st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
   st.counters["bits"] = game.backBufferBits();
 }

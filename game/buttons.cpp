@@ -30,7 +30,14 @@ void loadImages(imgRowCTy (&images)[2], const char* name) {
 
 bool underMouse(sprImgCTy& sprite) {
   if (sprite.set != &gSprites) return false;
-  return gSprites.HitTest(buttonHIT_Z_FROM, buttonHIT_Z_TO, inMouseX(), inMouseY(), nullptr) == &sprite;
+  const int32_t px = inMouseX(), py = inMouseY();
+  // The hit test answers only a visible sprite of the depth range whose
+  // area holds the point; for any other button its answer is not the
+  // button, so the walk over the set is left out.
+  if (!sprite.visible || sprite.z < buttonHIT_Z_FROM || sprite.z > buttonHIT_Z_TO) return false;
+  const imgRect r = sprite.GetRect();
+  if (px < r.x || py < r.y || int64_t(px) >= int64_t(r.x) + r.w || int64_t(py) >= int64_t(r.y) + r.h) return false;
+  return gSprites.HitTest(buttonHIT_Z_FROM, buttonHIT_Z_TO, px, py, nullptr) == &sprite;
 }
 
 }  // namespace

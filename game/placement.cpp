@@ -2,6 +2,7 @@
 #include "game/placement.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -25,6 +26,13 @@ GamePosition ReadPosition(const char* name) {
 }
 
 std::string NumberToText(int32_t value) {
+  // Below a thousand no locale groups digits: the digits as they stand
+  // (the cell names, "color0" to "color7", are made every frame).
+  if (value > -1000 && value < 1000) {
+    char text[8];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+  }
   std::ostringstream out;
   out << value;
   return out.str();

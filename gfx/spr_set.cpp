@@ -153,16 +153,20 @@ sprCTy* sprsCTy::HitTest(int32_t zFrom, int32_t zTo, int32_t px, int32_t py, spr
     if (after->set != this || !after->inMap) return nullptr;
     it = std::next(after->mapEntry);
   }
+  // The probe is made when the first sprite lies under the point (most
+  // tests find none).
   imgRowCTy probe;
-  const imgPelFmt fmt(pel_FMT_X8R8G8B8);
-  probe.SetSize(1, 1, &fmt);
-  if (!probe.pels) return nullptr;
-  for (; it != depthMap.end(); ++it) {
+  for (const auto end = depthMap.end(); it != end; ++it) {
     sprCTy* sprite = it->second;
     if (sprite->z > zTo) return nullptr;
     if (!sprite->visible || sprite->z < zFrom) continue;
     const imgRect r = sprite->GetRect();
     if (px < r.x || py < r.y || int64_t(px) >= int64_t(r.x) + r.w || int64_t(py) >= int64_t(r.y) + r.h) continue;
+    if (!probe.pels) {
+      const imgPelFmt fmt(pel_FMT_X8R8G8B8);
+      probe.SetSize(1, 1, &fmt);
+      if (!probe.pels) return nullptr;
+    }
     const imgRect one = {px - sprite->x, py - sprite->y, 1, 1};
     for (uint32_t fill : {0u, 1u}) {
       probe.FillAll(fill);

@@ -86,18 +86,49 @@ void DisplayDevice::State::check_focus() {
   was_active = now;
 }
 
-void DisplayDevice::State::mark_rows(int top, int bottom) {
+namespace {
+using Word = uint64_t;
+constexpr int kPiece = DisplayDevice::State::kStalePels;
+
+// n bits from bit b on.
+Word ones(int b, int n) { return (n >= 64 ? ~Word{0} : ((Word{1} << n) - 1)) << b; }
+// The bits of word w that stand for pieces p0 to p1.
+Word range_mask(int w, int p0, int p1) {
+  const int lo = std::max(p0 - w * 64, 0), hi = std::min(p1 - w * 64, 63);
+  return ones(lo, hi - lo + 1);
+}
+// Sets (or clears) the bits of pieces p0 to p1 of a row.
+void set_pieces(Word* row, int p0, int p1, bool on) {
+  for (int p = p0; p <= p1;) {
+    const int w = p / 64, b = p % 64, n = std::min(64 - b, p1 - p + 1);
+    const Word m = ones(b, n);
+    row[w] = on ? row[w] | m : row[w] & ~m;
+    p += n;
+  }
+}
+}  // namespace
+
+void DisplayDevice::State::all_stale() {
+  stale_width = primary->width;
+  stale_words = (primary->width + kPiece * 64 - 1) / (kPiece * 64);
+  stale.assign(size_t(stale_words) * size_t(primary->height), ~Word{0});
+}
+
+void DisplayDevice::State::mark_stale(int top, int bottom, int left, int right) {
   if (!primary || primary->window_direct) return;
   top = std::max(top, 0);
   bottom = std::min(bottom, primary->height);
-  if (top >= bottom) return;
-  if (stale_rows.size() < size_t(primary->height)) stale_rows.resize(size_t(primary->height), 1);
-  std::fill(stale_rows.begin() + top, stale_rows.begin() + bottom, uint8_t(1));
+  left = std::max(left, 0);
+  right = std::min(right, primary->width);
+  if (top >= bottom || left >= right) return;
+  if (stale.size() != size_t(stale_words) * size_t(primary->height) || stale_width != primary->width) all_stale();
+  for (int y = top; y < bottom; ++y)
+    set_pieces(stale.data() + size_t(y) * stale_words, left / kPiece, (right - 1) / kPiece, true);
 }
 
 void DisplayDevice::State::mark_primary(const Rect& r, bool rows_marked) {
   if (r.empty()) return;
-  if (!rows_marked) mark_rows(r.top, r.bottom);
+  if (!rows_marked) mark_stale(r.top, r.bottom, r.left, r.right);
   dirty.push_back(r);
   if (auto_present) present();
 }
@@ -115,11 +146,12 @@ void DisplayDevice::State::present() {
   const bool convert = !primary->window_direct;
   const Uint32 src_fmt = detail::sdl_format_of_kind(primary->kind);
   if (convert) {
-    // Other pels or another window surface than last time: every row anew.
+    // Other pels or another window surface than last time: everything anew.
     if (converted_from != primary->buf.data() || converted_into != ws->pixels || converted_w != ws->w ||
         converted_h != ws->h || converted_pitch != ws->pitch || converted_format != ws->format->format ||
-        converted_generation != g_window_pels_changed) {
-      stale_rows.assign(size_t(primary->height), 1);
+        converted_generation != g_window_pels_changed ||
+        stale.size() != size_t(stale_words) * size_t(primary->height) || stale_width != primary->width) {
+      all_stale();
       converted_from = primary->buf.data();
       converted_into = ws->pixels;
       converted_w = ws->w;
@@ -128,7 +160,6 @@ void DisplayDevice::State::present() {
       converted_format = ws->format->format;
       converted_generation = g_window_pels_changed;
     }
-    stale_rows.resize(size_t(primary->height), 1);
   }
   // A full-screen window larger than the mode (the display had no mode of
   // its size) shows the picture at its top-left corner and black right of
@@ -149,32 +180,46 @@ void DisplayDevice::State::present() {
     for (const SDL_Rect& m : margins)
       if (m.w > 0 && m.h > 0) SDL_FillRect(ws, &m, SDL_MapRGB(ws->format, 0, 0, 0));
   }
+  const int out_bpp = ws->format->BytesPerPixel;
   for (const Rect& d : dirty) {
     Rect r{std::max(d.left, 0), std::max(d.top, 0), std::min({d.right, ws->w, primary->width}),
            std::min({d.bottom, ws->h, primary->height})};
     if (r.empty()) continue;
     if (convert) {
-      // Runs of changed rows; the others are in the window surface already.
-      for (int y = r.top; y < r.bottom;) {
-        if (!stale_rows[size_t(y)]) {
-          ++y;
-          continue;
+      // The stale pieces of the rectangle's rows, run by run; the rest is
+      // in the window surface already.
+      const int p0 = r.left / kPiece, p1 = (r.right - 1) / kPiece;
+      for (int y = r.top; y < r.bottom; ++y) {
+        const Word* row = stale.data() + size_t(y) * stale_words;
+        for (int w = p0 / 64; w <= p1 / 64; ++w) {
+          Word bits = row[w] & range_mask(w, p0, p1);
+          while (bits) {
+            const int b = __builtin_ctzll(bits);
+            const Word run = bits >> b;
+            const int n = ~run ? __builtin_ctzll(~run) : 64;
+            bits &= ~ones(b, n);
+            const int x0 = std::max((w * 64 + b) * kPiece, r.left), x1 = std::min((w * 64 + b + n) * kPiece, r.right);
+            const uint8_t* src = primary->buf.data() + static_cast<size_t>(y) * primary->pitch +
+                                 static_cast<size_t>(x0) * primary->bpp;
+            uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch +
+                           static_cast<size_t>(x0) * out_bpp;
+            converter.convert(x1 - x0, 1, src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
+          }
         }
-        int end = y + 1;
-        while (end < r.bottom && stale_rows[size_t(end)]) ++end;
-        const uint8_t* src = primary->buf.data() + static_cast<size_t>(y) * primary->pitch +
-                             static_cast<size_t>(r.left) * primary->bpp;
-        uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch +
-                       static_cast<size_t>(r.left) * ws->format->BytesPerPixel;
-        converter.convert(r.width(), end - y, src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
-        y = end;
       }
     }
     rects.push_back({r.left, r.top, r.width(), r.height()});
   }
-  // Every change of a row came with a rectangle over it: all are shown now.
-  if (convert)
-    for (const SDL_Rect& r : rects) std::fill_n(stale_rows.begin() + r.y, r.h, uint8_t(0));
+  // The pieces the shown rectangles cover whole are converted now (a piece
+  // cut by a rectangle's edge stays stale).
+  if (convert) {
+    for (const SDL_Rect& r : rects) {
+      const int p0 = (r.x + kPiece - 1) / kPiece;
+      const int p1 = r.x + r.w == primary->width ? (primary->width - 1) / kPiece : (r.x + r.w) / kPiece - 1;
+      if (p0 > p1) continue;
+      for (int y = r.y; y < r.y + r.h; ++y) set_pieces(stale.data() + size_t(y) * stale_words, p0, p1, false);
+    }
+  }
   dirty.clear();
   for (const SDL_Rect& m : margins)
     if (m.w > 0 && m.h > 0) rects.push_back(m);

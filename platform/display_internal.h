@@ -48,10 +48,14 @@ struct DisplayDevice::State {
   std::vector<Rect> dirty;  // primary rectangles not yet shown
   std::vector<SDL_Rect> shown;  // the rectangles of the present being made
   detail::PelConverter converter;
-  // A primary converted at present converts again only its rows changed
-  // since (1 = changed); the window surface holds the rest already. The
-  // window surface and primary pels they were converted for:
-  std::vector<uint8_t> stale_rows;
+  // A primary converted at present converts again only what changed
+  // since, in pieces of kStalePels columns: per row, one bit a piece
+  // (stale_words words a row); the window surface holds the rest already.
+  // The window surface and primary pels they were converted for:
+  static constexpr int kStalePels = 16;
+  std::vector<uint64_t> stale;
+  int stale_words = 0;
+  int stale_width = -1;  // the primary's width the table is for
   const void* converted_from = nullptr;
   const void* converted_into = nullptr;
   int converted_w = 0, converted_h = 0, converted_pitch = 0;
@@ -66,9 +70,12 @@ struct DisplayDevice::State {
   int display_kind() const;
   void lose_all();
   void check_focus();
-  // rows_marked: the caller has marked the changed rows itself.
+  // rows_marked: the caller has marked the changed columns itself.
   void mark_primary(const Rect& r, bool rows_marked = false);
-  void mark_rows(int top, int bottom);
+  // Columns [left, right) of rows [top, bottom) of a converted primary changed.
+  void mark_stale(int top, int bottom, int left, int right);
+  // All of a converted primary is stale (its stale table sized to it).
+  void all_stale();
   void present();
 };
 

@@ -34,7 +34,27 @@ Rect clip(const Rect& r, int w, int h) {
   return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
 }
 
-// rows_marked: the primary's changed rows are marked already.
+// Whether n bytes at a and b differ; when they do, the offsets of the
+// first and the last byte that differs.
+bool differ(const uint8_t* a, const uint8_t* b, size_t n, size_t& first, size_t& last) {
+  if (n == 0 || std::memcmp(a, b, n) == 0) return false;
+  const auto word = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  size_t i = 0;
+  while (i + 8 <= n && word(a + i) == word(b + i)) i += 8;
+  while (a[i] == b[i]) ++i;
+  size_t j = n;
+  while (j >= i + 8 && word(a + j - 8) == word(b + j - 8)) j -= 8;
+  while (a[j - 1] == b[j - 1]) --j;
+  first = i;
+  last = j - 1;
+  return true;
+}
+
+// rows_marked: the primary's changed columns are marked already.
 void changed(State& s, const Rect& r, bool rows_marked = false) {
   if (s.primary) s.dev->mark_primary(r, rows_marked);
 }
@@ -157,7 +177,7 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     const uint8_t* srow = sbits + static_cast<size_t>(sy0 + (cl.top - dr.top)) * spitch +
                           static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp;
     uint8_t* trow = tv.bits + static_cast<size_t>(cl.top) * tv.pitch + static_cast<size_t>(cl.left) * bpp;
-    if (!s.primary || s.window_direct) {
+    if (!s.primary) {
       if (bytes % 16 == 0 && bytes <= 256) {  // short rows (cells): copied inline, 16 bytes a step
         for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch)
           for (size_t i = 0; i < bytes; i += 16) std::memcpy(trow + i, srow + i, 16);
@@ -167,13 +187,15 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
       changed(s, cl);
       return DD_OK;
     }
-    // Onto a primary converted at present: rows that hold these pels
-    // already are left alone and not converted again; the whole rectangle
-    // is shown.
+    // Onto a primary only the pels that differ are written (the window's
+    // memory is mostly the same frame again); a primary converted at
+    // present converts again only those. The whole rectangle is shown.
     for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
-      if (std::memcmp(trow, srow, bytes) == 0) continue;
-      std::memcpy(trow, srow, bytes);
-      s.dev->mark_rows(y, y + 1);
+      size_t first = 0, last = 0;
+      if (!differ(trow, srow, bytes, first, last)) continue;
+      const size_t p0 = first / size_t(bpp), p1 = last / size_t(bpp) + 1;
+      std::memcpy(trow + p0 * bpp, srow + p0 * bpp, (p1 - p0) * bpp);
+      if (!s.window_direct) s.dev->mark_stale(y, y + 1, cl.left + int(p0), cl.left + int(p1));
     }
     changed(s, cl, true);
     return DD_OK;

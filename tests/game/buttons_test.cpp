@@ -74,6 +74,32 @@ TEST_F(ButtonTest, PushButtonClicksOnAReleaseOverItThenPlaysTheClick) {
   EXPECT_EQ(b.clicks, 1);
 }
 
+// Only what the hit test can answer is under the mouse: a button outside
+// the depths it looks at, or a hidden one, never clicks.
+TEST_F(ButtonTest, ButtonOutsideTheHitDepthsOrHiddenNeverClicks) {
+  gSprites.SetupDirtyGrid(800, 600);
+  writeBmp(work / "DATA" / "probe0.bmp", 20, 20, Rgb{1, 1, 1});
+  writeBmp(work / "DATA" / "probe1.bmp", 20, 20, Rgb{2, 2, 2});
+  keys("probe_x = 300\nprobe_y = 300\n");
+  CountingButton b;
+  b.Load("probe", buttonHIT_Z_TO + 1);
+  for (int z : {int(buttonHIT_Z_TO) + 1, int(buttonHIT_Z_FROM) - 1, int(buttonHIT_Z_TO)}) {
+    b.sprite.SetZ(z);
+    if (z == buttonHIT_Z_TO) b.sprite.Hide();
+    poll(310, 310, true);
+    b.Update();
+    poll(310, 310, false);
+    b.Update();
+    EXPECT_EQ(b.clicks, 0) << z;
+  }
+  b.sprite.Show();
+  poll(310, 310, true);
+  b.Update();
+  poll(310, 310, false);
+  b.Update();
+  EXPECT_EQ(b.clicks, 1);
+}
+
 TEST_F(ButtonTest, NewGameButtonStartSoundComesBeforeTheClick) {
   board("2 2\n1 1\n1 1\n");
   keys("n_colors = 3\nstart_n_punktes = 9\n");

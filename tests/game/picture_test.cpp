@@ -3,6 +3,11 @@
 // reloading.
 #include "game/picture.h"
 
+#include <climits>
+#include <locale>
+#include <sstream>
+#include <vector>
+
 #include "base/cfg.h"
 #include "game/game_objects.h"
 #include "game/placement.h"
@@ -171,6 +176,27 @@ TEST_F(PictureTest, NumberToTextAndReadPosition) {
   const GamePosition p = ReadPosition("board");
   EXPECT_EQ(p.x, 12);
   EXPECT_EQ(p.y, 0);  // missing key
+}
+
+// The text is what a standard output stream writes, also under a global
+// locale that groups digits: values below a thousand have no group.
+TEST_F(PictureTest, NumberToTextIsTheStreamsText) {
+  struct Grouping : std::numpunct<char> {
+    char do_thousands_sep() const override { return '\''; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const auto streamText = [](int32_t v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+  };
+  const std::vector<int32_t> values = {0, 7, -7, 999, -999, 1000, -1000, 123456, INT32_MIN, INT32_MAX};
+  for (int32_t v = -1200; v <= 1200; ++v) EXPECT_EQ(NumberToText(v), streamText(v)) << v;
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new Grouping));
+  for (int32_t v : values) EXPECT_EQ(NumberToText(v), streamText(v)) << v;
+  EXPECT_EQ(NumberToText(1000), "1'000");
+  EXPECT_EQ(NumberToText(999), "999");
+  std::locale::global(saved);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/display.h"
@@ -545,6 +546,108 @@ TEST_F(DisplayTest, PresentOfChangedRowsShowsTheWholePrimary) {
   ASSERT_EQ(prim->blt(&part, back, &part, 0), DD_OK);  // a part back as it was
   shown = window();
   EXPECT_EQ(shown, whole());
+}
+
+// Random changes and presents on full-screen primaries converted at present:
+// rectangles with edges anywhere (the right edge of the screen among them),
+// rows wider than one word of the device's change marks, several
+// rectangles to a present, and windows cleared behind the device's back.
+// After every step each pel shown since the last clear is the conversion of
+// the primary's pel.
+TEST_F(DisplayTest, PresentAfterRandomChangesShowsThePrimary) {
+  struct Case {
+    int w, h, bits;
+  };
+  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808040};
+  constexpr int kColours = 6, kCleared = -1;
+  constexpr uint32_t kClear = 0x123456;
+  for (const Case c : {Case{203, 37, 16}, Case{1100, 9, 16}, Case{203, 37, 32}, Case{61, 5, 15}}) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " x " + std::to_string(c.bits));
+    ASSERT_EQ(dev->set_cooperative_level(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dev->set_display_mode(c.w, c.h, c.bits), DD_OK);
+    const int kind = dev->display_pel_kind();
+    SurfaceDesc d;
+    d.caps = DDSCAPS_PRIMARYSURFACE;
+    Surface* prim = nullptr;
+    ASSERT_EQ(dev->create_surface(d, &prim), DD_OK);
+    Surface* back = make(c.w, c.h, PEL_NONE);
+    const Rect all{0, 0, c.w, c.h};
+    const size_t n = size_t(c.w) * c.h;
+    // Colour indexes of the back buffer, the primary and the window, in
+    // columns of each colour at first; what each colour shows as is read
+    // from there.
+    std::vector<int> back_model(n), primary, window;
+    for (int i = 0; i < kColours; ++i) {
+      const Rect band{i * c.w / kColours, 0, (i + 1) * c.w / kColours, c.h};
+      ASSERT_EQ(back->color_fill(&band, pack(kind, colours[i])), DD_OK);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = band.left; x < band.right; ++x) back_model[size_t(y) * c.w + x] = i;
+    }
+    test_clear_window(hwnd, kClear);
+    ASSERT_EQ(prim->blt(&all, back, &all, 0), DD_OK);
+    primary = window = back_model;
+    uint32_t shows[kColours];
+    for (int i = 0; i < kColours; ++i) ASSERT_TRUE(test_read_window_pel(hwnd, i * c.w / kColours, 0, shows[i]));
+    auto check = [&](int step) {
+      int wrong = 0;
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          uint32_t p = 0;
+          EXPECT_TRUE(test_read_window_pel(hwnd, x, y, p));
+          const int i = window[size_t(y) * c.w + x];
+          if (p != (i == kCleared ? kClear : shows[i]) && ++wrong == 1)
+            ADD_FAILURE() << "step " << step << ": pel " << x << ", " << y << " shows " << std::hex << p;
+        }
+      return wrong == 0;
+    };
+    auto copy = [&](const std::vector<int>& from, std::vector<int>& to, const Rect& r) {
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) to[size_t(y) * c.w + x] = from[size_t(y) * c.w + x];
+    };
+    ASSERT_TRUE(check(0));
+    std::mt19937 rng(uint32_t(c.w * 131 + c.bits));
+    auto pick = [&](int k) { return int(rng() % uint32_t(k)); };
+    auto span = [&](int k, int& lo, int& hi) {  // a quarter of them reach the end
+      lo = pick(k);
+      hi = pick(4) == 0 ? k : lo + 1 + pick(k - lo);
+    };
+    for (int step = 1; step <= 200; ++step) {
+      if (pick(8) == 0) {
+        test_clear_window(hwnd, kClear);
+        std::fill(window.begin(), window.end(), kCleared);
+      }
+      const int ops = pick(3) == 0 ? 2 + pick(3) : 1;  // more than one: presented together
+      if (ops > 1) dev->set_auto_present(false);
+      std::vector<Rect> shown;
+      for (int op = 0; op < ops; ++op) {
+        Rect r;
+        span(c.w, r.left, r.right);
+        span(c.h, r.top, r.bottom);
+        if (pick(4) == 0) {  // a fill of the primary itself
+          const int colour = pick(kColours);
+          ASSERT_EQ(prim->color_fill(&r, pack(kind, colours[colour])), DD_OK);
+          for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) primary[size_t(y) * c.w + x] = colour;
+        } else {  // a few pels of the back buffer anywhere, then a blit of a rectangle
+          for (int k = pick(6); k > 0; --k) {
+            const int x = pick(c.w), y = pick(c.h), i = pick(kColours);
+            const Rect one{x, y, x + 1, y + 1};
+            ASSERT_EQ(back->color_fill(&one, pack(kind, colours[i])), DD_OK);
+            back_model[size_t(y) * c.w + x] = i;
+          }
+          ASSERT_EQ(prim->blt(&r, back, &r, 0), DD_OK);
+          copy(back_model, primary, r);
+        }
+        shown.push_back(r);
+      }
+      if (ops > 1) dev->set_auto_present(true);
+      for (const Rect& r : shown) copy(primary, window, r);
+      ASSERT_TRUE(check(step));
+    }
+    prim->release();
+    drop(back);
+    ASSERT_EQ(dev->restore_display_mode(), DD_OK);
+  }
 }
 
 }  // namespace
