@@ -259,8 +259,9 @@ void fullFrame(benchmark::State& st, int bits, bool present) {
   st.counters["bits"] = game.backBufferBits();
 }
 
-// A move on a fresh board each time (dealt and drawn outside the timing):
-// the flood, the changed cell pictures, and the frame that shows them.
+// A move on a fresh board each time (dealt and shown outside the timing,
+// until no part of the screen is marked any more): the flood, the changed
+// cell pictures, and the frame that shows them.
 void moveFrame(benchmark::State& st, int bits, bool present) {
   TempTree tree;
   LoadedGame game(tree.root(), bits);
@@ -275,7 +276,10 @@ void moveFrame(benchmark::State& st, int bits, bool present) {
     std::srand(seed++);
     NewGame();
     GameOnActivate();
-    frame();
+    // A change stays marked for the frames of the flip chain: enough frames
+    // for the new board to be shown everywhere, so that the timed frame
+    // draws what the move changed and not the rest of the new game too.
+    for (int i = 0; i < 4; ++i) frame();
     const int colour = greedyColour();
     st.ResumeTiming();
     phases.start();
