@@ -36,13 +36,25 @@ class ButtonTest : public GameTest {
     plat::input_key_event(plat::VK_LBUTTON, down);
     inPoll(&inState);
   }
+  // Press and release over (x, y), each followed by the button's update.
+  template <class Button>
+  void pressAndRelease(Button& b, int x, int y) {
+    poll(x, y, true);
+    b.Update();
+    poll(x, y, false);
+    b.Update();
+  }
+  // The two pictures of a 20 x 20 button "probe" at (300, 300).
+  void probeButtonFiles() {
+    gSprites.SetupDirtyGrid(800, 600);
+    writeBmp(work / "DATA" / "probe0.bmp", 20, 20, Rgb{1, 1, 1});
+    writeBmp(work / "DATA" / "probe1.bmp", 20, 20, Rgb{2, 2, 2});
+    keys("probe_x = 300\nprobe_y = 300\n");
+  }
 };
 
 TEST_F(ButtonTest, PushButtonClicksOnAReleaseOverItThenPlaysTheClick) {
-  gSprites.SetupDirtyGrid(800, 600);
-  writeBmp(work / "DATA" / "probe0.bmp", 20, 20, Rgb{1, 1, 1});
-  writeBmp(work / "DATA" / "probe1.bmp", 20, 20, Rgb{2, 2, 2});
-  keys("probe_x = 300\nprobe_y = 300\n");
+  probeButtonFiles();
   CountingButton b;
   b.Load("probe", -5);
   EXPECT_EQ(b.sprite.image, &b.images[0]);
@@ -67,36 +79,24 @@ TEST_F(ButtonTest, PushButtonClicksOnAReleaseOverItThenPlaysTheClick) {
   b.Update();
   EXPECT_EQ(b.clicks, 1);
   // Just outside its last column.
-  poll(320, 310, true);
-  b.Update();
-  poll(320, 310, false);
-  b.Update();
+  pressAndRelease(b, 320, 310);
   EXPECT_EQ(b.clicks, 1);
 }
 
 // Only what the hit test can answer is under the mouse: a button outside
 // the depths it looks at, or a hidden one, never clicks.
 TEST_F(ButtonTest, ButtonOutsideTheHitDepthsOrHiddenNeverClicks) {
-  gSprites.SetupDirtyGrid(800, 600);
-  writeBmp(work / "DATA" / "probe0.bmp", 20, 20, Rgb{1, 1, 1});
-  writeBmp(work / "DATA" / "probe1.bmp", 20, 20, Rgb{2, 2, 2});
-  keys("probe_x = 300\nprobe_y = 300\n");
+  probeButtonFiles();
   CountingButton b;
   b.Load("probe", buttonHIT_Z_TO + 1);
   for (int z : {int(buttonHIT_Z_TO) + 1, int(buttonHIT_Z_FROM) - 1, int(buttonHIT_Z_TO)}) {
     b.sprite.SetZ(z);
     if (z == buttonHIT_Z_TO) b.sprite.Hide();
-    poll(310, 310, true);
-    b.Update();
-    poll(310, 310, false);
-    b.Update();
+    pressAndRelease(b, 310, 310);
     EXPECT_EQ(b.clicks, 0) << z;
   }
   b.sprite.Show();
-  poll(310, 310, true);
-  b.Update();
-  poll(310, 310, false);
-  b.Update();
+  pressAndRelease(b, 310, 310);
   EXPECT_EQ(b.clicks, 1);
 }
 
