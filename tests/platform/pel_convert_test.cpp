@@ -157,4 +157,38 @@ TEST(PelConvert, ClosedFormOnlyWhenEveryValueAgrees) {
   }
 }
 
+// The kernels built for the numbers of a form give that form's pels at
+// every level, whatever SDL's own widening: a table made from each form's
+// numbers is fitted back to that form (so its kernel is the one taken) and
+// converted alike for all 65536 values.
+TEST(PelConvert, FormsWithTheirOwnKernelsGiveTheirPels) {
+  using plat::detail::kPelForms;
+  const uint32_t rgb565[4] = {0xF800, 0x07E0, 0x001F, 0}, xrgb1555[4] = {0x7C00, 0x03E0, 0x001F, 0};
+  const uint32_t argb[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, abgr[4] = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+  struct Case {
+    int form;
+    const uint32_t *src, *dst;
+  } cases[] = {{0, rgb565, argb}, {1, rgb565, abgr}, {2, xrgb1555, argb}, {3, xrgb1555, abgr}};
+  static_assert(plat::detail::kPelFormCount == 4, "a case for each form");
+  for (const Case& c : cases) {
+    const plat::detail::PelExpansion& form = kPelForms[c.form];
+    auto pieces = [](const plat::detail::PelPiece* p, int n, uint32_t v) {
+      uint32_t out = 0;
+      for (int i = 0; i < n; ++i)
+        out |= (uint32_t(((v >> p[i].src_shift) & p[i].src_mask) * p[i].mul + p[i].add) & 0xFFFF) >> p[i].drop
+               << p[i].dst_shift;
+      return out;
+    };
+    std::vector<uint32_t> table(65536);
+    for (uint32_t v = 0; v < 65536; ++v)
+      table[v] = 0xFF000000 | pieces(form.lo, form.nlo, v) | pieces(form.hi, form.nhi, v) << 16;
+    for (int level = 1; level <= plat::detail::pel_vector_widest(); ++level) {
+      plat::detail::PelExpansion e;
+      EXPECT_NE(plat::detail::pel_expand_learn(level, c.src, c.dst, table.data(), &e), nullptr)
+          << "form " << c.form << " level " << level;
+      EXPECT_TRUE(plat::detail::pel_same_pieces(e, form)) << "form " << c.form;
+    }
+  }
+}
+
 }  // namespace
