@@ -59,6 +59,19 @@ int pel_vector_widest() { return 0; }
 PelExpandRows pel_expand_rows(int, const PelExpansion&) { return nullptr; }
 #endif
 
+bool pel_same_pieces(const PelExpansion& a, const PelExpansion& b) {
+  auto same = [](const PelPiece& x, const PelPiece& y) {
+    return x.src_mask == y.src_mask && x.mul == y.mul && x.add == y.add && x.src_shift == y.src_shift &&
+           x.drop == y.drop && x.dst_shift == y.dst_shift;
+  };
+  if (a.nlo != b.nlo || a.nhi != b.nhi) return false;
+  for (int i = 0; i < a.nlo; ++i)
+    if (!same(a.lo[i], b.lo[i])) return false;
+  for (int i = 0; i < a.nhi; ++i)
+    if (!same(a.hi[i], b.hi[i])) return false;
+  return true;
+}
+
 int pel_expand_block(int level) { return level == 2 ? 16 : 8; }
 
 namespace {

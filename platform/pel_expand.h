@@ -29,18 +29,9 @@ struct PelExpansion {
   uint16_t klo = 0, khi = 0;  // bits set in every pel
 };
 
-inline bool pel_same_pieces(const PelExpansion& a, const PelExpansion& b) {
-  auto same = [](const PelPiece& x, const PelPiece& y) {
-    return x.src_mask == y.src_mask && x.mul == y.mul && x.add == y.add && x.src_shift == y.src_shift &&
-           x.drop == y.drop && x.dst_shift == y.dst_shift;
-  };
-  if (a.nlo != b.nlo || a.nhi != b.nhi) return false;
-  for (int i = 0; i < a.nlo; ++i)
-    if (!same(a.lo[i], b.lo[i])) return false;
-  for (int i = 0; i < a.nhi; ++i)
-    if (!same(a.hi[i], b.hi[i])) return false;
-  return true;
-}
+// Whether two expansions have the same pieces (the constants aside). Not
+// inline: the AVX2 file, built for AVX2, must not give the program its copy.
+bool pel_same_pieces(const PelExpansion& a, const PelExpansion& b);
 
 // Expansions with kernels built for their very numbers (shifts by
 // constants, needless steps left out): those SDL's pels give for a 5-6-5 or

@@ -72,6 +72,7 @@ inline typename V::Reg pel_fixed_piece(typename V::Reg v) {
   constexpr bool top = at + __builtin_popcount(P.src_mask) == 16;  // no bits above the piece
   constexpr bool whole = top && at == 0;                              // nor below
   constexpr uint32_t in_place = uint32_t(P.src_mask) << at;
+  constexpr int lift = at + r <= 16 ? 16 - at - r : -1;  // of mul, for the high half of the product
   Reg t;
   if constexpr (P.add == 0 && (P.mul & (P.mul - 1)) == 0 && r == 0) {  // a shift alone
     constexpr int up = __builtin_ctz(P.mul) + q - at;
@@ -79,9 +80,9 @@ inline typename V::Reg pel_fixed_piece(typename V::Reg v) {
     if constexpr (up > 0) return V::template slli<up>(t);
     else if constexpr (up < 0) return V::template srli<-up>(t);
     else return t;
-  } else if constexpr (P.add == 0 && at > 0 && at + r <= 16 && (uint32_t(P.mul) << (16 - at - r)) <= 0xFFFF) {
+  } else if constexpr (P.add == 0 && at > 0 && lift >= 0 && (uint32_t(P.mul) << (lift < 0 ? 0 : lift)) <= 0xFFFF) {
     t = whole ? v : V::and_(v, V::set1(uint16_t(in_place)));
-    t = V::mulhi(t, V::set1(uint16_t(uint32_t(P.mul) << (16 - at - r))));
+    t = V::mulhi(t, V::set1(uint16_t(uint32_t(P.mul) << lift)));
   } else {
     t = at ? V::template srli<at>(v) : v;
     if constexpr (!top) t = V::and_(t, V::set1(P.src_mask));
