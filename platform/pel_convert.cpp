@@ -26,9 +26,31 @@ bool PelConverter::learn(Uint32 src_format, Uint32 dst_format) {
   }
   split_ = true;
   for (uint32_t v = 0; v < 65536 && split_; ++v) split_ = out[v] == (low_[v & 0xFF] | high_[v >> 8]);
+  learn_expansion(out);
   if (!split_) all_ = std::move(out);
   tables_ = true;
   return true;
+}
+
+// The closed form from the masks, fitted to SDL's pels and checked on
+// every value (pel_expand_learn).
+void PelConverter::learn_expansion(const std::vector<uint32_t>& sdl) {
+  rows_ = narrow_rows_ = nullptr;
+  level_ = 0;
+  uint32_t src_masks[4], dst_masks[4];
+  int bpp;
+  if (max_level_ < 1 ||
+      !SDL_PixelFormatEnumToMasks(src_, &bpp, &src_masks[0], &src_masks[1], &src_masks[2], &src_masks[3]) ||
+      !SDL_PixelFormatEnumToMasks(dst_, &bpp, &dst_masks[0], &dst_masks[1], &dst_masks[2], &dst_masks[3]))
+    return;
+  rows_ = pel_expand_learn(max_level_, src_masks, dst_masks, sdl.data(), &expansion_);
+  level_ = max_level_;
+  if (rows_ && level_ > 1) narrow_rows_ = pel_expand_rows(1, expansion_);  // checked by the learning too
+}
+
+void PelConverter::set_max_level(int level) {
+  max_level_ = level < 0 ? 0 : level > pel_vector_widest() ? pel_vector_widest() : level;
+  src_ = dst_ = SDL_PIXELFORMAT_UNKNOWN;  // learn again at the next conversion
 }
 
 void PelConverter::convert(int width, int height, Uint32 src_format, const uint8_t* src, int src_pitch,
@@ -37,6 +59,14 @@ void PelConverter::convert(int width, int height, Uint32 src_format, const uint8
   if (src_format != src_ || dst_format != dst_) learn(src_format, dst_format);
   if (!tables_) {
     SDL_ConvertPixels(width, height, src_format, src, src_pitch, dst_format, dst, dst_pitch);
+    return;
+  }
+  if (rows_ && width >= pel_expand_block(level_)) {
+    rows_(expansion_, width, height, src, src_pitch, dst, dst_pitch);
+    return;
+  }
+  if (narrow_rows_ && width >= pel_expand_block(1)) {
+    narrow_rows_(expansion_, width, height, src, src_pitch, dst, dst_pitch);
     return;
   }
   for (int y = 0; y < height; ++y, src += src_pitch, dst += dst_pitch) {
