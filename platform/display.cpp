@@ -187,9 +187,30 @@ void DisplayDevice::State::present() {
     if (r.empty()) continue;
     if (convert) {
       // The stale pieces of the rectangle's rows, run by run; the rest is
-      // in the window surface already.
+      // in the window surface already. Rows stale across the whole
+      // rectangle go together, in one conversion a run of such rows.
       const int p0 = r.left / kPiece, p1 = (r.right - 1) / kPiece;
-      for (int y = r.top; y < r.bottom; ++y) {
+      const auto whole = [&](int y) {
+        const Word* row = stale.data() + size_t(y) * stale_words;
+        for (int w = p0 / 64; w <= p1 / 64; ++w)
+          if ((row[w] & range_mask(w, p0, p1)) != range_mask(w, p0, p1)) return false;
+        return true;
+      };
+      const auto convert_rows = [&](int x0, int x1, int y, int rows) {
+        const uint8_t* src = primary->buf.data() + static_cast<size_t>(y) * primary->pitch +
+                             static_cast<size_t>(x0) * primary->bpp;
+        uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch +
+                       static_cast<size_t>(x0) * out_bpp;
+        converter.convert(x1 - x0, rows, src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
+      };
+      for (int y = r.top; y < r.bottom;) {
+        if (whole(y)) {
+          int end = y + 1;
+          while (end < r.bottom && whole(end)) ++end;
+          convert_rows(r.left, r.right, y, end - y);
+          y = end;
+          continue;
+        }
         const Word* row = stale.data() + size_t(y) * stale_words;
         for (int w = p0 / 64; w <= p1 / 64; ++w) {
           Word bits = row[w] & range_mask(w, p0, p1);
@@ -198,14 +219,10 @@ void DisplayDevice::State::present() {
             const Word run = bits >> b;
             const int n = ~run ? __builtin_ctzll(~run) : 64;
             bits &= ~ones(b, n);
-            const int x0 = std::max((w * 64 + b) * kPiece, r.left), x1 = std::min((w * 64 + b + n) * kPiece, r.right);
-            const uint8_t* src = primary->buf.data() + static_cast<size_t>(y) * primary->pitch +
-                                 static_cast<size_t>(x0) * primary->bpp;
-            uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch +
-                           static_cast<size_t>(x0) * out_bpp;
-            converter.convert(x1 - x0, 1, src_fmt, src, primary->pitch, ws->format->format, dst, ws->pitch);
+            convert_rows(std::max((w * 64 + b) * kPiece, r.left), std::min((w * 64 + b + n) * kPiece, r.right), y, 1);
           }
         }
+        ++y;
       }
     }
     rects.push_back({r.left, r.top, r.width(), r.height()});

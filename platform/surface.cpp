@@ -177,8 +177,11 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     const uint8_t* srow = sbits + static_cast<size_t>(sy0 + (cl.top - dr.top)) * spitch +
                           static_cast<size_t>(sx0 + (cl.left - dr.left)) * bpp;
     uint8_t* trow = tv.bits + static_cast<size_t>(cl.top) * tv.pitch + static_cast<size_t>(cl.left) * bpp;
-    if (!s.primary) {
-      if (bytes % 16 == 0 && bytes <= 256) {  // short rows (cells): copied inline, 16 bytes a step
+    const bool short_rows = bytes % 16 == 0 && bytes <= 256;
+    // Onto the window's own pels, short rows (cells) are written whatever
+    // they hold: comparing first costs more than the copy.
+    if (!s.primary || (s.window_direct && short_rows)) {
+      if (short_rows) {  // short rows (cells): copied inline, 16 bytes a step
         for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch)
           for (size_t i = 0; i < bytes; i += 16) std::memcpy(trow + i, srow + i, 16);
       } else {
@@ -190,6 +193,18 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     // Onto a primary only the pels that differ are written (the window's
     // memory is mostly the same frame again); a primary converted at
     // present converts again only those. The whole rectangle is shown.
+    if (short_rows) {  // a changed short row is taken whole
+      int top = cl.bottom, bottom = cl.top;
+      for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
+        if (std::memcmp(trow, srow, bytes) == 0) continue;
+        for (size_t i = 0; i < bytes; i += 16) std::memcpy(trow + i, srow + i, 16);
+        top = std::min(top, y);
+        bottom = y + 1;
+      }
+      if (top < bottom) s.dev->mark_stale(top, bottom, cl.left, cl.right);
+      changed(s, cl, true);
+      return DD_OK;
+    }
     for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
       size_t first = 0, last = 0;
       if (!differ(trow, srow, bytes, first, last)) continue;
