@@ -55,11 +55,13 @@ struct V128 {
       return lo | uint32_t(e[2]) << 16;
     }
   }
-  // The entries table[i[0..3]] as 32-bit pels.
+  // The entries table[i[0..3]] as 32-bit pels (the indices read at once).
   template <int Bytes>
   static Reg lookup(const uint8_t* t, const uint8_t* i, const uint8_t*) {
-    return _mm_setr_epi32(int(entry<Bytes>(t, i[0])), int(entry<Bytes>(t, i[1])), int(entry<Bytes>(t, i[2])),
-                          int(entry<Bytes>(t, i[3])));
+    uint32_t x;
+    std::memcpy(&x, i, 4);
+    return _mm_setr_epi32(int(entry<Bytes>(t, uint8_t(x))), int(entry<Bytes>(t, uint8_t(x >> 8))),
+                          int(entry<Bytes>(t, uint8_t(x >> 16))), int(entry<Bytes>(t, uint8_t(x >> 24))));
   }
   static bool none(Reg m) { return _mm_movemask_epi8(m) == 0; }
   static bool all(Reg m) { return _mm_movemask_epi8(m) == 0xFFFF; }
