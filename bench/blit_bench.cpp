@@ -4,7 +4,7 @@
 // The table (registered in main): pixels per second at 800 x 600, 50 x 30
 // and 16 x 16 for copy, keyed copy, blend with a constant factor, add,
 // subtract, modulate and scaled copy (x2), for the pairs 24->565, 32->32,
-// 565->565, 24->32, P8->565, 565->32 and 32->565. Beside each: pixman's
+// 565->565, 24->32, P8->565, P8->32, 565->32 and 32->565. Beside each: pixman's
 // nearest composite (SRC; OVER with a solid half mask for the blend; ADD;
 // MULTIPLY for modulate; nearest-filtered SRC under a scale transform for
 // the scaled copy) named "pixman_<OP>", or, where pixman has none, the
@@ -122,6 +122,7 @@ const Pair kPairs[] = {{"24->565", pel_FMT_R8G8B8, pel_FMT_R5G6B5, false},
                        {"565->565", pel_FMT_R5G6B5, pel_FMT_R5G6B5, false},
                        {"24->32", pel_FMT_R8G8B8, pel_FMT_X8R8G8B8, false},
                        {"P8->565", pel_FMT_P8, pel_FMT_R5G6B5, true},
+                       {"P8->32", pel_FMT_P8, pel_FMT_X8R8G8B8, true},
                        {"565->32", pel_FMT_R5G6B5, pel_FMT_X8R8G8B8, false},
                        {"32->565", pel_FMT_X8R8G8B8, pel_FMT_R5G6B5, false}};
 const int kSizes[][2] = {{800, 600}, {50, 30}, {16, 16}};

@@ -3,11 +3,14 @@
 // operation inlined, so that the per-pel loop tests nothing but the packet
 // kind, the depth and the key.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "blit/pel_ops.h"
 #include "blit/rle8_grid.h"
+#include "blit/simd_rows.h"
+#include "blit/simd_v128.h"
 
 namespace blit::rle8 {
 
@@ -165,12 +168,105 @@ struct Walk {
   }
 };
 
+// ---- plain copies of rows without skips -------------------------------------
+// A copy without key, depth or mirror onto 2- and 4-byte pels takes a row in
+// two passes: the indices of the row's pels into a buffer, packet by packet,
+// and then the whole buffer through the table by the span blitter's vector
+// copy. Rows of fewer than 8 pels or wider than the buffer and rows with
+// skips are left to the walk.
+inline constexpr int kIndexRow = 1024;
+
+// The indices of pels [skip, skip + width) of a code into out, which holds
+// 63 bytes past width; false when a skip packet lies among them (out is
+// then partly written). Packets are written in 16-byte stores that may
+// pass their end (the next packet writes over the rest); a literal's
+// indices are read within the code: from the packet's start in steps and
+// ending at its end, or, for literals of fewer than 16 pels, as the 16
+// bytes of code that end at the packet's end, moved to their place
+// through a bounce buffer.
+inline bool rowIndices(const uint8_t* code, int skip, int width, uint8_t* out) {
+  using V = V128<false>;
+  const uint8_t* const start = code;
+  int cb = *code++;
+  if (skip > 0) code = imgRle8SkipRow(code, skip, &cb);
+  int pos = 0;
+  alignas(16) uint8_t bounce[32];
+  for (;;) {
+    if (cb < rle8LITERAL) {
+      if (cb != 0) return false;
+    } else {
+      const int all = cb & rle8COUNT_MASK;
+      const int n = std::min(all, width - pos);
+      if (cb >= rle8REPEAT) {
+        const __m128i v = _mm_set1_epi8(char(*code++));
+        for (int j = 0; j < n; j += 16) V::store(out + pos + j, v);
+      } else {
+        if (all >= 16) {
+          for (int j = 0; j < all; j += 16) {
+            const int at = std::min(j, all - 16);
+            V::store(out + pos + at, V::load(code + at));
+          }
+        } else if (code - start >= 16 - all) {
+          V::store(bounce, V::load(code + all - 16));
+          V::store(out + pos, V::load(bounce + 16 - all));
+        } else {
+          std::memcpy(out + pos, code, size_t(all));
+        }
+        code += all;
+      }
+      pos += n;
+      if (pos >= width) return true;
+    }
+    cb = *code++;
+  }
+}
+
+// Eight pels of B bytes (2 or 4) from the indices idx, copied from the table
+// (where no vector level is in effect).
+template <int B>
+inline void copyEight(const uint8_t* idx, uint8_t* at, const uint8_t* table) {
+  using V = V128<false>;
+  if constexpr (B == 4) {
+    V::store(at, V::lookup<4>(table, idx, idx));
+    V::store(at + 16, V::lookup<4>(table, idx + 4, idx + 4));
+  } else {
+    V::store(at, V::gather16(table, idx));
+  }
+}
+
+template <int B>
+inline bool copyRow(const uint8_t* code, int skip, int width, uint8_t* d, const uint8_t* table) {
+  if (width < 8 || width > kIndexRow) return false;
+  uint8_t idx[kIndexRow + 64];
+  if (!rowIndices(code, skip, width, idx)) return false;
+  // The span blitter's vector copy at its level (entries of 2 bytes are
+  // copied as they stand, whatever the target's 16-bit form), else eight
+  // pels a step here, the last step ending at the row's last pel.
+  constexpr int slot = rowSlot(swP8, B == 4 ? dw32 : dw565, Md::Copy, false);
+  if (const RowFn fn = gRowKernels[slot]) {
+    SpanArgs a;
+    a.src = idx;
+    a.dst = d;
+    a.w = width;
+    a.h = 1;
+    a.table = table;
+    fn(a);
+    return true;
+  }
+  for (int i = 0; i + 8 <= width; i += 8) copyEight<B>(idx + i, d + i * B, table);
+  if (width & 7) copyEight<B>(idx + width - 8, d + (width - 8) * B, table);
+  return true;
+}
+
 // Everything a row calls is inlined into it (flatten): the operators too.
 template <int G, int M, bool Key, bool Z, bool Mirror>
 [[gnu::flatten]] inline void walk(const uint8_t* code, int skip, int width, const uint8_t* zs, uint8_t* zd, uint8_t* d,
                  const uint8_t* table, const void* param) {
   using W = Walk<G, M, Key, Z, Mirror>;
   if (width <= 0) return;
+  if constexpr (M == mCopy && !Key && !Z && !Mirror && W::B != 3) {
+    if (copyRow<W::B>(code, skip, width, d, table)) return;
+  }
   W w{d, zs, zd, table};
   const auto* prm = static_cast<const uint8_t*>(param);
   if constexpr (M == mBlend) std::memcpy(&w.k, prm, 4);

@@ -32,6 +32,14 @@ struct V256 {
   static Reg gather16(const uint8_t* t, const uint8_t* i) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(Half::gather16(t, i)), Half::gather16(t, i + 8), 1);
   }
+  // The table entries of indices i0[0..3] into lane 0 and of i1[0..3] into
+  // lane 1, as 32-bit pels. By loads: the 8-entry gather took twice as long
+  // in the span benchmarks (AMD EPYC).
+  template <int Bytes>
+  static Reg lookup(const uint8_t* t, const uint8_t* i0, const uint8_t* i1) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Half::template lookup<Bytes>(t, i0, i0)),
+                                   Half::template lookup<Bytes>(t, i1, i1), 1);
+  }
   static bool none(Reg m) { return _mm256_movemask_epi8(m) == 0; }
   static bool all(Reg m) { return _mm256_movemask_epi8(m) == -1; }
 

@@ -273,6 +273,20 @@ struct Forms {
     }
   };
 
+  // Palettised sources onto 32-bit and 24-bit targets: the table's entries
+  // (target pels) as the 32-bit pels of Base, the source of the target's
+  // form, which does the rest.
+  template <class Base, int Entry>
+  struct SPalWide : Base {
+    static constexpr int bytes = 1;
+    static constexpr bool shuffles = false;
+    template <Layout L>
+    static void raw(const uint8_t* p, const Ctx<L>&, const uint8_t* table, R& a, R& b) {
+      a = V::template lookup<Entry>(table, p + quadStart<L>(0, 0), p + quadStart<L>(0, kLanes - 1));
+      b = V::template lookup<Entry>(table, p + quadStart<L>(1, 0), p + quadStart<L>(1, kLanes - 1));
+    }
+  };
+
   // ---- targets ---------------------------------------------------------------
   struct D32 {
     static constexpr Layout layout = Layout::Memory;
@@ -316,6 +330,8 @@ template <class V, DstWord D> struct SrcFor<V, sw24, D> { using type = typename 
 template <class V, DstWord D> struct SrcFor<V, sw32, D> { using type = typename Forms<V>::S32; };
 template <class V, DstWord D> struct SrcFor<V, sw565, D> { using type = typename Forms<V>::template S16<true, 0xFFFF>; };
 template <class V> struct SrcFor<V, swP8, dw565> { using type = typename Forms<V>::template SPal16<true, 0xFFFF>; };
+template <class V> struct SrcFor<V, swP8, dw32> { using type = typename Forms<V>::template SPalWide<typename Forms<V>::S32, 4>; };
+template <class V> struct SrcFor<V, swP8, dw24> { using type = typename Forms<V>::template SPalWide<typename Forms<V>::S24, 3>; };
 template <class V> struct SrcFor<V, swP8, dw555> { using type = typename Forms<V>::template SPal16<false, 0x7FFF>; };
 template <class V, DstWord D>
 struct DstFor {

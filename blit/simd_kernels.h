@@ -185,6 +185,14 @@ struct K : Forms<V> {
     R a, b;
   };
 
+  // A block's source pels as raw() gives them (palettised sources look
+  // them up in the table).
+  template <class S, Layout L>
+  [[gnu::always_inline]] static void rawOf(const uint8_t* s, const Ctx<L>& c, const uint8_t* table, R& a, R& b) {
+    if constexpr (S::bytes == 1) S::raw(s, c, table, a, b);
+    else S::raw(s, c, a, b);
+  }
+
   template <class S>
   [[gnu::always_inline]] static Planar planarOf(const uint8_t* s, const Ctx<Layout::Lanes>& c, const uint8_t* table) {
     if constexpr (S::bytes == 1) return S::planar(s, c, table);
@@ -198,7 +206,7 @@ struct K : Forms<V> {
     Out o;
     if constexpr (D::bytes >= 3) {
       R sa, sb, da, db;
-      S::raw(s, c, sa, sb);
+      rawOf<S>(s, c, table, sa, sb);
       D::load(d, c, da, db);
       if constexpr (O == Md::Copy) {
         o.a = S::copy32(sa, c);
@@ -237,7 +245,7 @@ struct K : Forms<V> {
     if constexpr (O == Md::Copy && Key) {
       if constexpr (D::bytes >= 3) {
         R sa, sb;
-        S::raw(s, c, sa, sb);
+        rawOf<S>(s, c, table, sa, sb);
         if (V::none(V::or_(S::key32(sa, c), S::key32(sb, c))))
           return D::store(d, c, S::copy32(sa, c), S::copy32(sb, c));
       } else {

@@ -26,14 +26,14 @@ struct RowSlot {
 };
 
 // Pairs with vector kernels: every direct-colour source but the 5-5-5 ones
-// onto every target, and palettised sources onto the 16-bit targets.
+// onto every target, and palettised sources onto every target they have.
 constexpr bool rowPair(SrcWord s, DstWord d) {
   if (d == dw8) return false;
   switch (s) {
     case sw24:
     case sw32:
     case sw565: return true;
-    case swP8: return d == dw565 || d == dw555;
+    case swP8: return d != dw1555;
     default: return false;
   }
 }

@@ -40,6 +40,29 @@ struct V128 {
     return _mm_setr_epi16(short(word(t, i[0])), short(word(t, i[1])), short(word(t, i[2])), short(word(t, i[3])),
                           short(word(t, i[4])), short(word(t, i[5])), short(word(t, i[6])), short(word(t, i[7])));
   }
+  // Table entry i of Bytes bytes (3 or 4) as a 32-bit pel, 3-byte entries
+  // with byte 3 zero (read without passing the entry's last byte).
+  template <int Bytes>
+  static uint32_t entry(const uint8_t* t, uint8_t i) {
+    const uint8_t* e = t + size_t(i) * Bytes;
+    if constexpr (Bytes == 4) {
+      uint32_t v;
+      std::memcpy(&v, e, 4);
+      return v;
+    } else {
+      uint16_t lo;
+      std::memcpy(&lo, e, 2);
+      return lo | uint32_t(e[2]) << 16;
+    }
+  }
+  // The entries table[i[0..3]] as 32-bit pels (the indices read at once).
+  template <int Bytes>
+  static Reg lookup(const uint8_t* t, const uint8_t* i, const uint8_t*) {
+    uint32_t x;
+    std::memcpy(&x, i, 4);
+    return _mm_setr_epi32(int(entry<Bytes>(t, uint8_t(x))), int(entry<Bytes>(t, uint8_t(x >> 8))),
+                          int(entry<Bytes>(t, uint8_t(x >> 16))), int(entry<Bytes>(t, uint8_t(x >> 24))));
+  }
   static bool none(Reg m) { return _mm_movemask_epi8(m) == 0; }
   static bool all(Reg m) { return _mm_movemask_epi8(m) == 0xFFFF; }
 

@@ -1,9 +1,10 @@
 // The RLE8 row blitters called by name on single rows: where a width or a
 // skip ends inside a packet, packets of no pels, the depth and key tests,
 // what each group keeps of the target pel, the blend formulas, mirrored
-// rows; each mode's member against the blitter's named pel operator; and
-// the drivers' walk over rows (empty rows, depth maps of their own pitch,
-// the scaled sampling).
+// rows; plain copies of wide rows (taken whole through the table) at every
+// vector level; each mode's member against the blitter's named pel
+// operator; and the drivers' walk over rows (empty rows, depth maps of
+// their own pitch, the scaled sampling).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "blit/pel_ops.h"
 #include "blit/rle8_draw.h"
 #include "blit_reference.h"
+#include "gfx/rle8_code.h"
 #include "gfx/rle8_fixtures.h"
+#include "simd_level.h"
 
 namespace {
 
@@ -108,6 +112,64 @@ TEST(Rle8Rows, PacketsSkipsAndWidths) {
        {0, t24[7], 0, 0, t24[1]}, 4},
   };
   for (const RowCase& c : cases) RunRow(c);
+}
+
+// Plain copies onto 4- and 2-byte pels take rows of 8 to 1024 pels whole:
+// indices first, then the table. Rows of every width around those bounds
+// and around 16 (the literals' store), literals and repeats of every
+// length up to 63, skips into the row, and pictures coded with a key (skip
+// packets, which a draw without key test leaves to the packet walk), at
+// every vector level; each against the pels looked up one by one, with
+// guard pels after the row.
+class Rle8WideRows : public ::testing::Test {
+  SimdLevelKept level_;
+};
+
+TEST_F(Rle8WideRows, PlainCopiesEqualTheTableLookup) {
+  std::mt19937 rng(5);
+  const int widths[] = {7, 8, 9, 12, 15, 16, 17, 31, 33, 63, 64, 65, 100, 799, 1020, 1023, 1024, 1025, 1500};
+  const int skips[] = {0, 3, 40};
+  int rows = 0;
+  for (const char* name : {"rle8Row32Copy", "rle8Row16Copy"}) {
+    const blit::Rle8Driver* d = ByRow(name);
+    ASSERT_NE(d, nullptr) << name;
+    const int bytes = BytesOfRow(name);
+    Bytes table(256 * size_t(bytes));
+    for (auto& b : table) b = uint8_t(rng());
+    for (int keyed = 0; keyed < 2; ++keyed)
+      for (int width : widths)
+        for (int skip : skips) {
+          // Runs of one index (repeats from 3 on) between stretches of
+          // distinct ones (literals), of lengths that cover 1..63 and more.
+          const int n = skip + width;
+          std::vector<uint8_t> pels;
+          while (int(pels.size()) < n) {
+            const int len = 1 + int(rng() % 70);
+            if (rng() % 2) pels.insert(pels.end(), size_t(len), uint8_t(rng() % 8));
+            else
+              for (int i = 0; i < len; ++i) pels.push_back(uint8_t(rng()));
+          }
+          pels.resize(size_t(n));
+          const int key = keyed ? 3 : rle8NO_KEY;
+          int length = 0;
+          uint8_t* code = imgRle8EncodeRow(pels.data(), n, key, &length);
+          if (!code) continue;  // only key pels
+          for (int level = 0; level < 4; ++level) {
+            if (blit::simdSetLevel(level) != level) continue;
+            Bytes target(size_t(width + 20) * bytes, 0xEE);
+            Bytes want = target;
+            for (int x = 0; x < width; ++x)
+              if (pels[size_t(skip + x)] != key)
+                std::memcpy(&want[size_t(x) * bytes], &table[pels[size_t(skip + x)] * size_t(bytes)], size_t(bytes));
+            d->row(code, skip, width, target.data(), table.data(), nullptr);
+            ASSERT_EQ(target, want) << name << " width " << width << " skip " << skip << " keyed " << keyed
+                                    << " level " << level;
+            ++rows;
+          }
+          memFree(code);
+        }
+  }
+  EXPECT_GE(rows, 2 * 2 * 19 * 3 * 2);
 }
 
 TEST(Rle8Rows, DepthAndKeyTests) {

@@ -130,7 +130,7 @@ TEST_F(SimdRows, EqualTheScalarLoops) {
       }
     }
   }
-  EXPECT_GE(kernels, 150);
+  EXPECT_GE(kernels, 390);
 }
 
 // A pel of the given channel values, each in the kind's own field width
@@ -171,8 +171,8 @@ TEST_P(SimdChannels, EveryChannelPairAndFactor) {
     for (int dstKind : kTargets) {
       const blit::SrcWord sw = blit::srcWordOf(kind, pal, false);
       if (!pairsDone.insert({sw, blit::dstWordOf(sw, dstKind, false)}).second) continue;
-      // The palette's table entries in a 16-bit target's form cover its
-      // fields as a 16-bit source would.
+      // The palette's table entries cover every value of each of the
+      // target's fields (for a 16-bit target as a 16-bit source would).
       const int form = pal ? dstKind : srcKind;
       const int rows = ref::is16(form) ? 64 : 256;
       const int cols = ref::is16(dstKind) ? 64 : 256;
@@ -180,10 +180,10 @@ TEST_P(SimdChannels, EveryChannelPairAndFactor) {
       if (pal) {
         std::vector<uint8_t> recs(256 * 4);
         for (int i = 0; i < 256; ++i) {
-          const int bits = dstKind == pel_FMT_R5G6B5 ? 6 : 5;
-          recs[i * 4 + 0] = uint8_t(channelAt(i, 0, 5) << 3);
-          recs[i * 4 + 1] = uint8_t(channelAt(i, 1, bits) << (8 - bits));
-          recs[i * 4 + 2] = uint8_t(channelAt(i, 2, 5) << 3);
+          for (int ch = 0; ch < 3; ++ch) {
+            const int bits = fieldBits(dstKind, ch);
+            recs[i * 4 + ch] = uint8_t(channelAt(i, ch, bits) << (8 - bits));
+          }
           recs[i * 4 + 3] = 255;
         }
         palette.SetEntries(recs.data(), 256);
@@ -220,7 +220,7 @@ TEST_P(SimdChannels, EveryChannelPairAndFactor) {
       }
     }
   }
-  EXPECT_GE(checked, GetParam() == kP8 ? 22 : 40);
+  EXPECT_GE(checked, GetParam() == kP8 ? 44 : 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SimdChannels,
