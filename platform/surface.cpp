@@ -35,7 +35,9 @@ Rect clip(const Rect& r, int w, int h) {
 }
 
 // Whether n bytes at a and b differ; when they do, the offsets of the
-// first and the last byte that differs.
+// first and the last byte that differs. Most rows are equal: the library's
+// memcmp tells that fastest (a single vector scan for both was slower), and
+// only a row that differs is walked again for its ends.
 bool differ(const uint8_t* a, const uint8_t* b, size_t n, size_t& first, size_t& last) {
   if (n == 0 || std::memcmp(a, b, n) == 0) return false;
   const auto word = [](const uint8_t* p) {
@@ -52,6 +54,11 @@ bool differ(const uint8_t* a, const uint8_t* b, size_t n, size_t& first, size_t&
   first = i;
   last = j - 1;
   return true;
+}
+
+// A short row (a multiple of 16 bytes) copied inline, 16 bytes a step.
+void copy_short_row(uint8_t* to, const uint8_t* from, size_t bytes) {
+  for (size_t i = 0; i < bytes; i += 16) std::memcpy(to + i, from + i, 16);
 }
 
 // rows_marked: the primary's changed columns are marked already.
@@ -181,23 +188,21 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
     // Onto the window's own pels, short rows (cells) are written whatever
     // they hold: comparing first costs more than the copy.
     if (!s.primary || (s.window_direct && short_rows)) {
-      if (short_rows) {  // short rows (cells): copied inline, 16 bytes a step
-        for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch)
-          for (size_t i = 0; i < bytes; i += 16) std::memcpy(trow + i, srow + i, 16);
+      if (short_rows) {
+        for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) copy_short_row(trow, srow, bytes);
       } else {
         for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) std::memcpy(trow, srow, bytes);
       }
       changed(s, cl);
       return DD_OK;
     }
-    // Onto a primary only the pels that differ are written (the window's
-    // memory is mostly the same frame again); a primary converted at
-    // present converts again only those. The whole rectangle is shown.
-    if (short_rows) {  // a changed short row is taken whole
+    // Onto a primary converted at present, a short row that changed is
+    // taken whole, and its rows are converted again.
+    if (short_rows) {
       int top = cl.bottom, bottom = cl.top;
       for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
         if (std::memcmp(trow, srow, bytes) == 0) continue;
-        for (size_t i = 0; i < bytes; i += 16) std::memcpy(trow + i, srow + i, 16);
+        copy_short_row(trow, srow, bytes);
         top = std::min(top, y);
         bottom = y + 1;
       }
@@ -205,6 +210,9 @@ int32_t Surface::blt(const Rect* dst, Surface* src, const Rect* src_rect, unsign
       changed(s, cl, true);
       return DD_OK;
     }
+    // Long rows onto a primary: only the pels that differ are written (the
+    // window's memory mostly holds the same frame again), and a converted
+    // primary converts again only those. The whole rectangle is shown.
     for (int y = cl.top; y < cl.bottom; ++y, srow += spitch, trow += tv.pitch) {
       size_t first = 0, last = 0;
       if (!differ(trow, srow, bytes, first, last)) continue;
