@@ -194,7 +194,11 @@ void mpgL3Stereo(mpgDecoder* d, int gr, int slot) {
 void mpgL3Antialias(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot) {
   mpgL3& s = d->l3;
   if (g.blockType == 2 && !g.mixedBlock) return;
-  const int boundaries = g.mixedBlock ? 1 : std::min((s.nonzero[ch] + 7) / 18, 31);
+  // A mixed granule of short blocks is reduced across boundary 1 only. A
+  // granule of block type 1 or 3 holds long blocks alone, its mixed flag
+  // set or not, and is reduced across every boundary (ISO/IEC 11172-3
+  // clause 2.4.3.4.10.1).
+  const int boundaries = g.blockType == 2 ? 1 : std::min((s.nonzero[ch] + 7) / 18, 31);
   float* xr = d->samples[ch][slot];
   if (s.hybridLanes > 1) {
     // Four butterflies at a time: the lines below the boundary reversed.

@@ -216,6 +216,19 @@ int hybridGroups(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, boo
   // groups run the long transform where every data subband is long.
   const float(*window)[8] = s.window[g.blockType == 2 ? 0 : g.blockType];
   const float(*shortWindow)[8] = s.window[4];
+  // Subbands 0 and 1 of a mixed granule take the normal window (block type
+  // 0), the others the block type's (ISO/IEC 11172-3 clause 2.4.3.4.10.2).
+  // For block type 2 the two are the same; a mixed granule of block type 1
+  // or 3 runs its first group under a window whose lanes 0 and 1 hold the
+  // normal one.
+  const float(*low)[8] = g.mixedBlock ? s.window[0] : window;
+  const float(*firstWindow)[8] = window;
+  alignas(32) float twoWindows[36][8];
+  if (low != window) {
+    for (int i = 0; i < 36; ++i)
+      for (int l = 0; l < 8; ++l) twoWindows[i][l] = (l < 2 ? low : window)[i][l];
+    firstWindow = twoWindows;
+  }
   float(*m)[32] = d->matrix;
 
   int sb = 0;
@@ -224,7 +237,7 @@ int hybridGroups(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, boo
     const float* lines = xr + 18 * sb;
     T o[36];
     if (vector) {
-      blocks<G>(lines, longLanes, window, shortWindow, o);
+      blocks<G>(lines, longLanes, sb ? window : firstWindow, shortWindow, o);
     } else {
       alignas(32) float out[36][G];
       for (int l = 0; l < G; ++l) {
@@ -232,7 +245,7 @@ int hybridGroups(mpgDecoder* d, const mpgL3GranuleInfo& g, int ch, int slot, boo
         if (l < longLanes) {
           float Y[18];
           mpgImdct18(lines + 18 * l, Y);
-          longOutputs(Y, window, one);
+          longOutputs(Y, sb + l < 2 ? low : window, one);
         } else {
           shortOutputs(lines + 18 * l, shortWindow, one);
         }

@@ -1,7 +1,8 @@
 // MPEG audio test and benchmark helpers: test signals, streams made with
-// the encoder libraries (LAME for Layer III, TwoLAME for Layer II) and a
-// Layer I frame writer of our own, decoding with libmpg123 as the reference
-// and with our decoder, and the comparison of the two.
+// the encoder libraries (LAME for Layer III, TwoLAME for Layer II), Layer
+// I frames and Layer III frames of mixed long blocks (which LAME never
+// writes) of our own, decoding with libmpg123 as the reference and with
+// our decoder, and the comparison of the two.
 #pragma once
 #include <lame/lame.h>
 #include <mpg123.h>
@@ -277,6 +278,74 @@ inline std::vector<uint8_t> writeLayer1(const Layer1Options& o) {
           if (const int a = alloc[sb][c]) w.put(uint32_t(rng() % ((1u << (a + 1)) - 1)), a + 1);
     auto& bytes = w.bytes();
     bytes.resize(size_t(frameBytes), 0);
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+  }
+  return stream;
+}
+
+// ---------------------------------------------------------------------------
+// Layer III frames of our own: MPEG-1, 44.1 kHz, stereo, 320 kbit/s, each
+// frame's main data in the frame itself. Every granule switches windows,
+// block type 1 or 3 with the mixed flag set, so it holds long blocks only.
+// No big values and no scale factors: the spectrum is count1 quadruples of
+// table B (values -1, 0, 1) over a random number of lines below line 540
+// (the top subband stays empty), under a random global gain.
+
+inline std::vector<uint8_t> writeLayer3MixedLong(int frames, uint32_t seed = 1) {
+  std::mt19937 rng(seed);
+  constexpr int kFrameBytes = 1044;  // 144 x 320000 / 44100
+  std::vector<uint8_t> stream;
+  for (int f = 0; f < frames; ++f) {
+    BitWriter main;
+    int part23[2][2];
+    for (int gr = 0; gr < 2; ++gr)
+      for (int ch = 0; ch < 2; ++ch) {
+        const size_t before = main.bits();
+        const int quadruples = int(rng() % 136);
+        for (int q = 0; q < quadruples; ++q) {
+          int v[4];
+          uint32_t nonzero = 0;
+          for (int& x : v) {
+            x = rng() % 5 < 2 ? (rng() & 1 ? -1 : 1) : 0;
+            nonzero = nonzero << 1 | (x != 0);
+          }
+          main.put(15 - nonzero, 4);  // table B: the four flags inverted
+          for (int x : v)
+            if (x) main.put(x < 0, 1);
+        }
+        part23[gr][ch] = int(main.bits() - before);
+      }
+    BitWriter w;
+    w.put(0xFFF, 12);
+    w.put(1, 1);   // MPEG-1
+    w.put(1, 2);   // Layer III
+    w.put(1, 1);   // no CRC
+    w.put(14, 4);  // 320 kbit/s
+    w.put(0, 2);   // 44.1 kHz
+    w.put(0, 2);   // padding, private bit
+    w.put(0, 4);   // stereo, no mode extension
+    w.put(0, 4);   // copyright, original, emphasis
+    w.put(0, 9);   // main_data_begin
+    w.put(0, 3);   // private bits
+    w.put(0, 8);   // scfsi of both channels
+    for (int gr = 0; gr < 2; ++gr)
+      for (int ch = 0; ch < 2; ++ch) {
+        w.put(uint32_t(part23[gr][ch]), 12);
+        w.put(0, 9);                      // big_values
+        w.put(172 + rng() % 13, 8);       // global_gain
+        w.put(0, 4);                      // scalefac_compress: no scale factor bits
+        w.put(1, 1);                      // window_switching_flag
+        w.put(rng() & 1 ? 3 : 1, 2);      // block_type
+        w.put(1, 1);                      // mixed_block_flag
+        w.put(0, 10);                     // table_select
+        w.put(0, 9);                      // subblock_gain
+        w.put(0, 2);                      // preflag, scalefac_scale
+        w.put(1, 1);                      // count1table_select: table B
+      }
+    auto& bytes = w.bytes();
+    const auto& data = main.bytes();
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.resize(kFrameBytes, 0);
     stream.insert(stream.end(), bytes.begin(), bytes.end());
   }
   return stream;

@@ -137,6 +137,12 @@ TEST(MpgConformance, Layer3JointStereoVbrFreeFormatAndClipping) {
   for (const auto& c : {free1, free2}) expectConforms(layer3(c), 1);
 }
 
+// Granules of block type 1 or 3 with the mixed flag set: alias reduction
+// over every subband boundary, the normal window on subbands 0 and 1.
+TEST(MpgConformance, Layer3MixedLongBlocks) {
+  expectConforms({"L3 44100 stereo 320 mixed 1 and 3", writeLayer3MixedLong(40, 5)});
+}
+
 TEST(MpgConformance, Layer2) {
   struct Case {
     const char* name;

@@ -301,8 +301,8 @@ TEST(MpgOutput, WorkedValuesOfTruncationAndClipping) {
 }
 
 TEST(MpgOutput, SelectionsEightBitAndReducedRatesAgainstTheFullRate) {
-  const std::vector<uint8_t> streams[] = {l3Stream(44100, 2, 160), l3Stream(22050, 2, 64), l2Stream(48000, 2, 256),
-                                          writeLayer1(Layer1Options{})};
+  const std::vector<uint8_t> streams[] = {l3Stream(44100, 2, 160), l3Stream(22050, 2, 64), writeLayer3MixedLong(20),
+                                          l2Stream(44100, 2, 256), writeLayer1(Layer1Options{})};
   for (const auto& s : streams) {
     Decoder dec;
     const auto full = asPcm16(dec.run(s).bytes);
@@ -584,7 +584,8 @@ TEST(MpgStream, TruncatedStreamsStopAtTheirLastWholeFrame) {
 
 TEST(MpgOutput, EveryVectorWidthGivesTheSameSamples) {
   const std::vector<uint8_t> streams[] = {l3Stream(48000, 2, 192, Signal::transients), l3Stream(11025, 1, 24),
-                                          l2Stream(44100, 2, 192), writeLayer1(Layer1Options{})};
+                                          writeLayer3MixedLong(20), l2Stream(44100, 2, 192),
+                                          writeLayer1(Layer1Options{})};
   const int widest = mpgSimdLevel();
   for (const auto& s : streams)
     for (int r : {0, 1, 2})
