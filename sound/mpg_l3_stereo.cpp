@@ -83,7 +83,12 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
   const float gain = s.gain[std::clamp(gainIndex, 0, 261)];
   const int k = g.scalefacScale;
   mpgL3Bands& b = s.bands[ch];
+  // A channel without any nonzero band notes -1, not 0: intensity stereo
+  // starts right above the right channel's last nonzero band, so an empty
+  // right channel has its intensity region from band 0 on, band 0 of both
+  // channels taken from the left one like every other band of the region.
   b = mpgL3Bands{};
+  b.lastBand = -1;
   b.firstShort = 12;
   int end = 0;
   if (g.blockType != 2 || g.mixedBlock) {
@@ -103,8 +108,8 @@ void mpgL3Dequantize(mpgDecoder* d, int gr, int ch, int slot) {
     b.hasShort = 1;
     b.firstShort = g.mixedBlock ? 3 : 0;
     // A mixed block with no short data counts as ending before its first
-    // short band.
-    for (int& last : b.lastShort) last = g.mixedBlock ? 2 : 0;
+    // short band; a window of a granule of short blocks alone, as -1.
+    for (int& last : b.lastShort) last = g.mixedBlock ? 2 : -1;
     for (int band = b.firstShort; band < 13 && 3 * s.bandShort[band] < nz; ++band) {
       const int base = 3 * s.bandShort[band], width = s.bandShort[band + 1] - s.bandShort[band];
       for (int w = 0; w < 3; ++w) {

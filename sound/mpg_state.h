@@ -31,8 +31,9 @@ struct mpgL3GranuleInfo {
 };
 
 // Where a channel's granule has data: short part, last nonzero band (long;
-// short: the largest over the windows), first short band (0, 3, or 12 for
-// none), long band count, last nonzero short band of each window.
+// short: the largest over the windows; -1 for none), first short band (0,
+// 3, or 12 for none), long band count, last nonzero short band of each
+// window (-1 for none; 2 in a mixed block).
 struct mpgL3Bands {
   int32_t hasShort;
   int32_t lastBand;

@@ -1,7 +1,8 @@
 // Layer III stages on granule records made here, against double-precision
-// models of ISO/IEC 11172-3: the alias reduction and hybrid filter bank of
-// granules of block type 1 or 3 with the mixed flag set, at every SIMD
-// level.
+// models of ISO/IEC 11172-3 and 13818-3: the alias reduction and hybrid
+// filter bank of granules of block type 1 or 3 with the mixed flag set, at
+// every SIMD level, and intensity stereo of a granule whose right channel
+// has no nonzero band.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -112,6 +113,115 @@ TEST(MpgLayer3Stages, MixedGranulesOfTypes1And3AgainstTheStandardFilterBank) {
       }
   }
   mpgSetSimdLevel(widest);
+}
+
+// ---------------------------------------------------------------------------
+// Intensity stereo.
+
+struct IntensityCase {
+  const char* name;
+  bool mpeg1;
+  int blockType;  // 0 long blocks, 2 short
+  bool mixed;
+  bool ms;
+  int isScale;  // MPEG-2 intensity_scale
+};
+
+// The standard's ratio pair (kl, kr) of a legal intensity position.
+std::array<double, 2> standardRatio(bool mpeg1, int pos, int isScale) {
+  if (mpeg1) {
+    const double r = std::tan(pos * kPi / 12);
+    return std::isinf(r) || r > 1e15 ? std::array<double, 2>{1, 0} : std::array<double, 2>{r / (1 + r), 1 / (1 + r)};
+  }
+  const double io = std::pow(2.0, -(isScale + 1) / 4.0);
+  if (pos == 0) return {1, 1};
+  if (pos & 1) return {std::pow(io, (pos + 1) / 2), 1};
+  return {1, std::pow(io, pos / 2)};
+}
+
+// A stereo granule whose right channel is all zero: the intensity region
+// starts right above the right channel's last nonzero band, so at band 0
+// (for short blocks in every window; a mixed granule's long bands from
+// band 0 and its short bands from band 3, the first short one). In the
+// region each band's lines become the left value times kl and kr of the
+// right channel's intensity position there; an illegal position (7 in
+// MPEG-1, the largest value of the scale factor's length in MPEG-2)
+// leaves the band as the stereo mode has it. With M/S on, the dequantised
+// values are the mid channel times 1/sqrt(2) (the side information lowers
+// the global gain by 2); an illegal position then gives both channels the
+// mid channel over sqrt(2), the side channel being 0. The left channel
+// carries data below long band 21 and short band 12, which have no
+// intensity position of their own.
+TEST(MpgLayer3Stages, IntensityOfAnEmptyRightChannelStartsAtBandZero) {
+  const IntensityCase cases[] = {
+      {"MPEG-1 long", true, 0, false, false, 0},       {"MPEG-1 long M/S", true, 0, false, true, 0},
+      {"MPEG-1 short", true, 2, false, false, 0},      {"MPEG-1 short M/S", true, 2, false, true, 0},
+      {"MPEG-1 mixed", true, 2, true, false, 0},       {"MPEG-2 long", false, 0, false, false, 0},
+      {"MPEG-2 long M/S", false, 0, false, true, 1},   {"MPEG-2 short", false, 2, false, false, 1},
+      {"MPEG-2 short M/S", false, 2, false, true, 0},  {"MPEG-2 mixed", false, 2, true, false, 1},
+  };
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> uniform(-1000.0f, 1000.0f);
+  for (const auto& c : cases) {
+    Stage st(c.mpeg1, 2);
+    mpgL3& s = st.s;
+    const bool shortBlocks = c.blockType == 2;
+    const int illegal = 7;  // scale factors of 3 bits
+    s.msStereo = c.ms;
+    s.intensity = 1;
+    s.isScale = c.isScale;
+    for (uint8_t& v : s.isIllegal) v = uint8_t(illegal);
+    for (int ch = 0; ch < 2; ++ch) {
+      mpgL3GranuleInfo& g = s.gr[0][ch];
+      g = mpgL3GranuleInfo{};
+      g.globalGain = 170;
+      g.windowSwitching = shortBlocks;
+      g.blockType = c.blockType;
+      g.mixedBlock = c.mixed;
+    }
+    // Intensity positions of the right channel: legal ones in band 0 of
+    // every window, and neither 6 nor 0 there for MPEG-1 (kl or kr of 0 or 1).
+    uint8_t* pos = s.scalefac[0][1];
+    for (int i = 0; i < 62; ++i) pos[i] = uint8_t(rng() % 8);
+    for (int band : {0, 23, 36, 49}) pos[band] = uint8_t(1 + rng() % 5);
+    for (int i = 0; i < 62; ++i) s.scalefac[0][0][i] = 0;
+    // Left channel: every line below the top nonzero.
+    const int top = shortBlocks ? 3 * s.bandShort[12] : s.bandLong[21];
+    for (int i = 0; i < 576; ++i) s.huff[i] = i < top ? uniform(rng) : 0.0f;
+    s.nonzero[0] = top;
+    mpgL3Dequantize(st.d, 0, 0, 0);
+    for (float& v : s.huff) v = 0.0f;
+    s.nonzero[1] = 0;
+    mpgL3Dequantize(st.d, 0, 1, 0);
+    const std::vector<float> x(st.d->samples[0][0], st.d->samples[0][0] + 576);
+
+    // The model: lines of the intensity region with their positions.
+    std::vector<double> left(x.begin(), x.end()), right(576, 0.0);
+    const double mid = c.ms ? std::sqrt(2.0) : 1.0;
+    auto apply = [&](int line, int p) {
+      if (p == illegal) {
+        if (c.ms) left[line] = right[line] = x[line];
+        return;
+      }
+      const auto k = standardRatio(c.mpeg1, p, c.isScale);
+      left[line] = x[line] * mid * k[0];
+      right[line] = x[line] * mid * k[1];
+    };
+    const int longBands = !shortBlocks ? 21 : c.mixed ? s.mixedLongBands : 0;
+    for (int band = 0; band < longBands; ++band)
+      for (int i = s.bandLong[band]; i < s.bandLong[band + 1]; ++i) apply(i, pos[band]);
+    if (shortBlocks)
+      for (int band = c.mixed ? 3 : 0; band < 12; ++band)
+        for (int w = 0; w < 3; ++w)
+          for (int i = 0; i < s.bandShort[band + 1] - s.bandShort[band]; ++i)
+            apply(3 * s.bandShort[band] + 3 * i + w, pos[23 + 13 * w + band]);
+
+    mpgL3Stereo(st.d, 0, 0);
+    for (int i = 0; i < 576; ++i) {
+      ASSERT_NEAR(st.d->samples[0][0][i], left[i], 1e-5 * std::fabs(x[i]) + 1e-6) << c.name << " left line " << i;
+      ASSERT_NEAR(st.d->samples[1][0][i], right[i], 1e-5 * std::fabs(x[i]) + 1e-6) << c.name << " right line " << i;
+    }
+  }
 }
 
 }  // namespace
