@@ -16,8 +16,9 @@ namespace {
 
 const double kPi = 4 * std::atan(1.0);
 
-// A decoder set up, at the current SIMD level, for a Layer III stream at
-// 44.1 kHz (MPEG-1) or 22.05 kHz (MPEG-2), full rate, both channels.
+// A decoder set up, at the current SIMD level, for a Layer III stream of
+// one or two channels at 44.1 kHz (MPEG-1) or 22.05 kHz (MPEG-2), full
+// rate.
 struct Stage {
   mpgDecoder* d = new mpgDecoder{};
   mpgL3& s = d->l3;
@@ -179,8 +180,9 @@ TEST(MpgLayer3Stages, IntensityOfAnEmptyRightChannelStartsAtBandZero) {
       g.blockType = c.blockType;
       g.mixedBlock = c.mixed;
     }
-    // Intensity positions of the right channel: legal ones in band 0 of
-    // every window, and neither 6 nor 0 there for MPEG-1 (kl or kr of 0 or 1).
+    // Intensity positions of the right channel; in long band 0 and in
+    // short band 0 of each window legal ones other than 0 and 6 (whose
+    // MPEG-1 pairs hold a 0 and a 1).
     uint8_t* pos = s.scalefac[0][1];
     for (int i = 0; i < 62; ++i) pos[i] = uint8_t(rng() % 8);
     for (int band : {0, 23, 36, 49}) pos[band] = uint8_t(1 + rng() % 5);
