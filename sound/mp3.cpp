@@ -149,30 +149,29 @@ uint32_t mp3ReadChunk(Mp3Sound* s, uint8_t** dst, uint64_t* position, uint32_t* 
 }
 
 uint32_t mp3DecodeFrames(Mp3Sound* s, uint8_t* out, uint64_t* position, bool loop) {
-  if (s->filePos == s->fileSize) {
-    s->decoded = 0;
-    s->filePos = 0;
-    *position = 0;
-  }
   // A looping play wraps at most once per frame asked for: a file whose
   // frames all decode to nothing ends instead of repeating for ever.
   for (int wraps = 0;; ++wraps) {
-    mpgHeader h;
-    int32_t bitrate = 0, offset = 0;
     const uint8_t* image = s->file.view;
-    const int32_t rest = int32_t(s->fileSize - s->filePos);
-    const int32_t length = image ? mpgFindHeader(image + s->filePos, rest, &h, &bitrate, &offset) : 0;
-    s->lastFrameLength = length;
+    int32_t length = 0;
     mpgFrameResult r{0, 0};
-    if (length) {
-      s->filePos += uint32_t(offset);
-      if (s->filePos < s->fileSize) {
+    if (image && s->filePos < s->fileSize) {
+      mpgHeader h;
+      int32_t bitrate = 0, offset = 0;
+      length = mpgFindHeader(image + s->filePos, int32_t(s->fileSize - s->filePos), &h, &bitrate, &offset);
+      if (length) {
+        s->filePos += uint32_t(offset);
         r = mpgDecodeFrame(&s->decoder, image + s->filePos, s->fileSize - s->filePos, out);
         s->filePos += uint32_t(r.consumed);
       }
     }
-    if (length && r.consumed && s->filePos < s->fileSize) return uint32_t(r.produced);
-    // The end of the stream: the frame that reached it is dropped.
+    s->lastFrameLength = length;
+    // A frame that decoded gives its output, also the one that ends at the
+    // end of the file: the decoder refuses a frame that the file cuts short,
+    // so what it consumed was whole. The stream ends at the next call, which
+    // finds no frame left.
+    if (r.consumed) return uint32_t(r.produced);
+    // The end of the stream (no frame left, or one the decoder refused).
     s->decoded = 0;
     s->filePos = 0;
     *position = 0;

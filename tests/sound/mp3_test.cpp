@@ -4,6 +4,8 @@
 // what arrives must equal the decoder's own output sample for sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/err.h"
 #include "mpeg_ref.h"
 #include "snd_fixture.h"
@@ -25,14 +27,37 @@ std::vector<uint8_t> makeMp3(double seconds, int kbps = 320) {
   return encodeLame(makeSignal(Signal::sweep, o.rate, 2, seconds, cutoff, 5), o, cutoff);
 }
 
-// What a play delivers: every frame the decoder gives, but a frame that
-// ends exactly at the end of the file.
+// A stream of `layer` at the device's rate: Layer I from our frame
+// writer, Layer II from TwoLAME, Layer III from LAME.
+std::vector<uint8_t> makeStream(int layer, double seconds) {
+  if (layer == 3) return makeMp3(seconds);
+  if (layer == 2) {
+    const double cutoff = 0.4 * kMp3Rate;
+    return encodeTwolame(makeSignal(Signal::sweep, kMp3Rate, 2, seconds, cutoff, 5), kMp3Rate, 2,
+                         TWOLAME_JOINT_STEREO, 192);
+  }
+  Layer1Options o;
+  o.samplingIndex = 1;  // 48 kHz
+  o.frames = int(seconds * kMp3Rate / 384);
+  return writeLayer1(o);
+}
+
+// The bytes of the first frame of a stream that starts with a frame.
+std::vector<uint8_t> firstFrameOf(const std::vector<uint8_t>& stream) {
+  mpgHeader h;
+  int32_t bitrate = 0, offset = 0;
+  const int32_t n = mpgFindHeader(stream.data(), int32_t(stream.size()), &h, &bitrate, &offset);
+  const size_t bytes = size_t(n + h.padding * (h.layer == 3 ? 4 : 1));
+  return std::vector<uint8_t>(stream.begin(), stream.begin() + std::ptrdiff_t(bytes));
+}
+
+// What a play delivers: the output of every frame the decoder takes, the
+// last one included.
 std::vector<uint8_t> expectedPcm(const std::vector<uint8_t>& file) {
   mpgDecoder* d = new mpgDecoder{};
   Decoded all = decodeOurs(d, file);
   mpgFree(d);
   delete d;
-  if (all.end == file.size()) all.bytes.resize(all.bytes.size() - all.lastBytes);
   return all.bytes;
 }
 
@@ -111,6 +136,59 @@ TEST_F(Mp3, FillServesWholeFramesAndKeepsTheRestAsLeftover) {
   got.resize(want.size());
   EXPECT_TRUE(got == want);
   mp3Free(s);
+}
+
+TEST_F(Mp3, ReadGivesTheOutputOfEveryFrameOfEachLayer) {
+  // The frame that ends at the end of the file is decoded whole: its
+  // output is the end of the sound's PCM.
+  for (int layer = 1; layer <= 3; ++layer) {
+    SCOPED_TRACE("Layer " + std::to_string(layer));
+    const auto file = makeStream(layer, 0.5);
+    writeFile(path("l.mp3"), file);
+    const auto want = expectedPcm(file);
+    ASSERT_GT(want.size(), 10u * 4608);
+    Mp3Sound* s = open("l.mp3");
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> got(want.size() + 8192, 0xAA);
+    uint64_t pos = 0;
+    uint32_t left = 0;
+    for (uint32_t n = 3000; pos < got.size() - 8192 && left == 0; n = n * 7 % 8191 + 1) {
+      const uint64_t at = pos;
+      left = mp3Read(s, got.data() + at, &pos, n, false);
+      if (!left) ASSERT_EQ(pos, at + n);
+    }
+    // A request past the end ends short, at the total.
+    if (!left) left = mp3Read(s, got.data() + pos, &pos, 4096, false);
+    EXPECT_GT(left, 0u);
+    EXPECT_EQ(pos, dsTOTAL_UNKNOWN);
+    got.resize(want.size());
+    EXPECT_TRUE(got == want);
+    mp3Free(s);
+  }
+}
+
+TEST_F(Mp3, AOneFrameFilePlaysItsFrame) {
+  // 384 samples of Layer I, 1152 of Layers II and III, stereo.
+  for (int layer = 1; layer <= 3; ++layer) {
+    SCOPED_TRACE("Layer " + std::to_string(layer));
+    const auto frame = firstFrameOf(makeStream(layer, 0.3));
+    writeFile(path("one.mp3"), frame);
+    const auto pcm = expectedPcm(frame);
+    ASSERT_EQ(pcm.size(), layer == 1 ? 1536u : 4608u);
+    const auto want = expectedStereo(pcm, 2, 16);
+    ASSERT_TRUE(std::any_of(want.begin(), want.end(), [](int16_t v) { return v != 0; }));
+    Mp3Sound* s = open("one.mp3");
+    ASSERT_NE(s, nullptr);
+    const int n = mp3Play(s, 255, 0, 0, 0, 0, 9);
+    ASSERT_EQ(n, 0);
+    playOut(n, 2 * kMp3Rate);
+    EXPECT_FALSE(busy(n));
+    auto out = dsDevice()->take_capture();
+    ASSERT_GE(out.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << i;
+    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "after the end " << i;
+    mp3Free(s);
+  }
 }
 
 TEST_F(Mp3, PlaysThroughSndPlayFileSampleExactTwice) {
