@@ -1,12 +1,15 @@
-// MP3 sounds: real .mp3 files on disk (encoded here with LAME), read
-// through the sound's fill in pieces and played through sndPlayFile on the
-// manual device at the file's own rate, so the mixer passes the PCM 1:1:
-// what arrives must equal the decoder's own output sample for sample.
+// MP3 sounds: real .mp3 files on disk (Layer III encoded here with LAME,
+// Layer II with TwoLAME, Layer I written by our own frame writer, some with
+// an ID3v2 tag in front), read through the sound's fill in pieces and
+// played through sndPlayFile on the manual device at the file's own rate,
+// so the mixer passes the PCM 1:1: what arrives must equal the decoder's
+// own output sample for sample.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "base/err.h"
+#include "id3_tag.h"
 #include "mpeg_ref.h"
 #include "snd_fixture.h"
 #include "sound/mp3.h"
@@ -191,6 +194,93 @@ TEST_F(Mp3, AOneFrameFilePlaysItsFrame) {
   }
 }
 
+TEST_F(Mp3, FilesWithATagInFrontPlayTheirFrames) {
+  // What comes before the frames (an ID3v2 tag, or bytes holding a sync
+  // whose header is refused) changes nothing of what a play delivers, to
+  // the end of the file and after every wrap of a looping play.
+  const auto audio = makeMp3(0.5);
+  const auto want = expectedPcm(audio);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> before;
+  };
+  const Case cases[] = {
+      {"no tag", {}},
+      {"6000-byte tag with a picture", id3v2Tag(6000, 3000, false)},
+      {"tag with a picture and a footer", id3v2Tag(9000, 8000, true)},
+      {"small tag", id3v2Tag(60, 0, false)},
+      {"empty tag with a footer", id3v2Tag(20, 0, true)},
+      // No tag whose size can be read: searched from the start, past the
+      // refused syncs.
+      {"tag header with a garbage size", concat(id3GarbageSize(), jpegBytes(700))},
+      {"picture bytes without a tag", jpegBytes(3000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("t.mp3"), concat(c.before, audio));
+    Mp3Sound* s = open("t.mp3");
+    EXPECT_NE(s, nullptr);
+    if (!s) continue;
+    EXPECT_EQ(s->format.channels, 2);
+    EXPECT_EQ(s->format.rate, kMp3Rate);
+    std::vector<uint8_t> got(want.size() + 4096, 0xAA);
+    uint64_t pos = 0;
+    EXPECT_EQ(mp3Read(s, got.data(), &pos, uint32_t(got.size()), false), 4096u);
+    EXPECT_EQ(pos, dsTOTAL_UNKNOWN);
+    got.resize(want.size());
+    EXPECT_TRUE(got == want);
+    // Looping: two and a half times round, in requests of odd sizes.
+    got.assign(5 * want.size() / 2, 0xAA);
+    pos = 0;
+    for (size_t at = 0; at < got.size();) {
+      const uint32_t n = uint32_t(std::min<size_t>(got.size() - at, 7777));
+      if (mp3Read(s, got.data() + at, &pos, n, true) != 0) {
+        ADD_FAILURE() << "the looping stream ended at " << at;
+        break;
+      }
+      at += n;
+    }
+    // The decoder keeps its filter history when the decoding starts over:
+    // the first frame of each time round carries the end of the one before.
+    size_t wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (i % want.size() >= 4608 && got[i] != want[i % want.size()]) ++wrong;
+    EXPECT_EQ(wrong, 0u) << "bytes unlike the file's PCM while looping";
+    mp3Free(s);
+  }
+}
+
+TEST_F(Mp3, ATaggedFileStreamsThroughSndPlayFileAndLoops) {
+  const auto audio = makeMp3(0.7);
+  writeFile(path("tagged.mp3"), concat(id3v2Tag(6000, 3000, false), audio));
+  const auto once = expectedStereo(expectedPcm(audio), 2, 16);
+  sndPlayFile(path("tagged.mp3").c_str());
+  ASSERT_TRUE(busy(0));
+  playOut(0, 4 * kMp3Rate);
+  EXPECT_FALSE(busy(0));
+  auto out = dsDevice()->take_capture();
+  ASSERT_GE(out.size(), once.size());
+  for (size_t i = 0; i < once.size(); ++i) ASSERT_EQ(out[i], once[i]) << i;
+  for (size_t i = once.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "after the end " << i;
+
+  // The same file played looping: every time round is the whole file.
+  SoundInstance* in = sndCreateInstance(path("tagged.mp3").c_str(), 0, 0, 0);
+  ASSERT_NE(in, nullptr);
+  sndPlayInstance(in, 0, 0, dsPLAY_LOOP, 255);
+  const int n = in->channel;
+  ASSERT_GE(n, 0);
+  run(3 * once.size() / 2 + 4096, 1024);
+  EXPECT_TRUE(busy(n));
+  out = dsDevice()->take_capture();
+  ASSERT_GE(out.size(), 3 * once.size());
+  // The first time round follows the earlier play, whose filter history the
+  // decoder keeps: it is compared from its second frame on.
+  for (int loop = 0; loop < 3; ++loop)
+    for (size_t i = loop == 0 ? 2 * 1152 : 0; i < once.size(); ++i)
+      ASSERT_EQ(out[loop * once.size() + i], once[i]) << "loop " << loop << " sample " << i;
+  sndFreeInstance(in);
+}
+
 TEST_F(Mp3, PlaysThroughSndPlayFileSampleExactTwice) {
   const auto file = makeMp3(2.0);
   writeFile(path("music.mp3"), file);
@@ -284,12 +374,23 @@ TEST_F(Mp3, FilesThatAreNotMpegAudioAreRefused) {
     const char* text;
   };
   std::vector<uint8_t> wave = sndtest::wave(1, 22050, 16, pattern(400, 1));
+  const auto audio = makeMp3(0.2);
   const Case cases[] = {
       {"empty.mp3", {}, "MPEG decoder initialization failed !"},
       {"text.mp3", std::vector<uint8_t>(6000, 'a'), "MPEG decoder initialization failed !"},
       {"wave.mp3", wave, "MPEG decoder initialization failed !"},
-      // Layer code 0 at the first sync: refused, even with a good header later.
-      {"layer0.mp3", {0xFF, 0xF0, 0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00}, "MPEG decoder initialization failed !"},
+      // Layer code 0 at every sync.
+      {"layer0.mp3", {0xFF, 0xF0, 0x90, 0x00, 0xFF, 0xF0, 0x90, 0x00}, "MPEG decoder initialization failed !"},
+      // A tag and nothing after it, a tag whose size passes the end of the
+      // file, a tag header cut short.
+      {"only_tag.mp3", id3v2Tag(6000, 3000, false), "MPEG decoder initialization failed !"},
+      {"only_footer_tag.mp3", id3v2Tag(20, 0, true), "MPEG decoder initialization failed !"},
+      {"tag_past_end.mp3", concat(id3Header("ID3", 4, 0x10, 0x0FFFFFFF), audio), "MPEG decoder initialization failed !"},
+      {"short_tag.mp3", {'I', 'D', '3', 3, 0, 0, 0}, "MPEG decoder initialization failed !"},
+      // A size that cannot be read: searched from the start, where a picture
+      // fills the window.
+      {"garbage_size.mp3", concat(concat(id3GarbageSize(), jpegBytes(6000)), audio),
+       "MPEG decoder initialization failed !"},
       {"missing.mp3", {}, "Can't open file"},
   };
   for (const auto& c : cases) {
