@@ -90,6 +90,11 @@ Mp3Sound* mp3Open(const char* path) {
     sound->format.rate = uint32_t(info.rate);
     sound->format.bits = uint16_t(info.bits);
     sound->format.bufferBytes = dsStreamBufferBytes(sound->format, dsSTREAM_BUFFER_BYTES);
+    // The total is dsTOTAL_UNKNOWN, a 64-bit value, rather than 0x7FFFFFFF:
+    // the channel takes a source position at or past the total as the end
+    // of the data, and the PCM of a long MP3 passes 0x7FFFFFFF bytes (after
+    // 3 h 22 min of 44.1 kHz 16-bit stereo), where a 31-bit total would end
+    // the play early. No stream reaches the 64-bit value.
     sound->format.totalBytes = dsTOTAL_UNKNOWN;
     sound->decoded = sound->leftoverStart = 0;
     sound->leftoverBytes = 0;
