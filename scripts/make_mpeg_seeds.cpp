@@ -1,14 +1,16 @@
 // Writes the seed corpora of the MPEG fuzz targets (fuzz/corpus/fuzz_mpg
 // and fuzz/corpus/fuzz_mp3): short streams of every layer, version and
 // channel mode, free format, intensity stereo, made with the test helpers
-// (LAME, TwoLAME, our Layer I writer). Built as `make_mpeg_seeds` beside
-// the sound tests; run from the repository root:
+// (LAME, TwoLAME, our Layer I writer); the MP3 target also gets a stream
+// with an ID3v2 tag in front. Built as `make_mpeg_seeds` beside the sound
+// tests; run from the repository root:
 //   build/tests/sound/make_mpeg_seeds fuzz/corpus
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "id3_tag.h"
 #include "mpeg_ref.h"
 
 using namespace mpgtest;
@@ -50,10 +52,15 @@ int main(int argc, char** argv) {
       {"l1_44100_joint.mp1", writeLayer1(joint)},
       {"l1_22050_mono.mp1", writeLayer1(mono2)},
   };
+  const Seed tagged[] = {
+      {"l3_32000_mono_id3.mp3", concat(id3v2Tag(400, 200, true), l3(32000, 1, MONO, 32, false, Signal::sweep))},
+  };
   for (const char* target : {"fuzz_mpg", "fuzz_mp3"}) {
     const std::string dir = root + "/" + target;
     std::filesystem::create_directories(dir);
-    for (const auto& s : seeds) {
+    std::vector<Seed> all(std::begin(seeds), std::end(seeds));
+    if (std::string(target) == "fuzz_mp3") all.insert(all.end(), std::begin(tagged), std::end(tagged));
+    for (const auto& s : all) {
       // Each target's first bytes are options: decoder seeds get two (full
       // rate, both channels, 16 bits, a 24 kHz limit), MP3 seeds one.
       std::vector<uint8_t> bytes = std::string(target) == "fuzz_mpg" ? std::vector<uint8_t>{0x00, 0x0C}
