@@ -1,8 +1,7 @@
 // The blends and the copy where source and destination share memory: an
-// image blended or drawn onto itself, and two images of different formats
-// over one buffer, the destination a few pixels left or right of the
-// source, in place, a row above or below, or its rows half a row off the
-// source's. The walk pixel by pixel, rows top to bottom and pixels left to
+// image blended or drawn onto itself, and two images over one buffer, the
+// destination a few pixels left or right of the source, in place, a row
+// above or below, or its rows half a row off the source's. The walk pixel by pixel, rows top to bottom and pixels left to
 // right, defines the result: each step reads the source as the earlier
 // steps left it. Every vector level must give that walk's bytes; the
 // expectation walks the buffer with the rules of blend_model.h.
@@ -214,4 +213,21 @@ TEST_F(SharedMemory, FullWeightOneRightSmearsTheFirstPixel) {
         ASSERT_EQ(mem[std::size_t(y) * 64 + x], want) << "pixel " << x << "," << y << " level " << level;
       }
   }
+}
+
+// Two images over one buffer whose rows follow each other without a gap
+// are blended as one long row; the destination one pixel on, the walk
+// carries each row's last step into the next row's first source pixel.
+TEST_F(SharedMemory, GaplessRowsOfTwoImagesWalkInOrder) {
+  std::mt19937 rng(99);
+  for (int level : {0, 1, 2})
+    for (int k : {128, 255, 256}) {
+      g::blend::simd::set_level(level);
+      Shared sh(3, 3, 4, rng);
+      const g::Rect whole{0, 0, sh.src.width, kRows};
+      std::vector<std::uint8_t> want = sh.mem;
+      walk(sh, want, Kind::alpha_k, k, whole, 0, 0, false, 0);
+      run(sh, Kind::alpha_k, k, whole, 0, 0);
+      ASSERT_TRUE(same_buffer(sh, sh.mem, want)) << "k " << k << " level " << level;
+    }
 }
