@@ -2,7 +2,9 @@
 // chosen at run time. Each row converts whole blocks of pixels from the
 // row's start and returns how many it did; the caller finishes the row
 // with the per-pixel rule, which the rows equal bit for bit (the tests
-// compare every level with it).
+// compare every level with it). A row reads a block of source pixels
+// before it stores any, so the caller gives it no row that shares memory
+// with its source.
 //
 // The pairs with vector rows, each unkeyed and keyed:
 //   constant weight: 32-bit onto 32-bit, Rgb888 onto Rgb888 (unkeyed

@@ -30,6 +30,18 @@ constexpr bool matches_key(std::uint32_t v, std::uint32_t key) {
     return ((v ^ key) & PelTraits<S>::key_mask) == 0;
 }
 
+// Whether the w destination pixels at d and the w source pixels at s share
+// a byte (an image onto itself, or two images over one memory). Only then
+// does the order of the walk show: a step may read a source pixel that an
+// earlier step wrote. Rows that share nothing give the same bytes in any
+// order, so block rows may take them; rows that share bytes take the
+// pixel-by-pixel walk.
+template <class D, class S>
+inline bool rows_overlap(const std::uint8_t* d, const std::uint8_t* s, std::int32_t w) {
+  const std::uintptr_t da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);
+  return w > 0 && da < sa + std::uintptr_t(w) * source_bytes<S>() && sa < da + std::uintptr_t(w) * PelTraits<D>::bytes;
+}
+
 // One row of w pixels from s to d: each destination pixel becomes
 // rule(old value, source value), where the source value of an indexed
 // source is its entry of lut (the palette converted to D, 256 entries).
