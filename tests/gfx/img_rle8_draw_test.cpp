@@ -1,13 +1,15 @@
 // The draw slots of the RLE8 image around the row drawing: the reports for
-// palettised targets and other kinds, the locks, where a null rectangle
-// draws, the mirrored rectangle written back, DrawAlpha's factor, the modes
-// that draw nothing, refused scales and missing maps, and draws of
-// pictures wider than 16 bits, scaled past 32-bit sampling positions.
+// palettised targets and other kinds (also where nothing is drawn), the
+// locks, where a null rectangle draws, the mirrored rectangle written back,
+// DrawAlpha's factor, the modes that draw nothing, refused scales and
+// missing maps, and draws of pictures wider than 16 bits, scaled past
+// 32-bit sampling positions.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "blit/rle8_draw.h"
 #include "rle8_fixtures.h"
@@ -82,6 +84,64 @@ TEST(ImgRle8Draw, PalettisedTargetsAreReportedBySlot) {
   EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"palCTy::BuildTbl: not impelmetned yet"}));
   EXPECT_EQ(k7.pels, k7before);
   EXPECT_EQ(k7.data, nullptr);
+}
+
+// The palette's table is built in the target's kind before any exit: a
+// kind without one is reported once by every slot, also when nothing is
+// drawn; a palettised target is reported by its slot in the same cases.
+TEST(ImgRle8Draw, ReportsComeBeforeEveryExit) {
+  BlitScope blit;
+  ReportRecorder rec;
+  const imgRect none = {0, 0, 0, 0};
+  imgDrawPrm copy, noDriver, refused;
+  noDriver.mode = dm_NONE;
+  refused.mode = dm_STRETCH;
+  refused.sx = 0.0f;
+  struct Exit {
+    const char* what;
+    int x;
+    const imgRect* rect;
+    const imgDrawPrm* prm;  // null: also the slots without parameters
+  } exits[] = {{"empty rectangle", 0, &none, nullptr},
+               {"outside the target", 100, nullptr, nullptr},
+               {"refused scale", 0, nullptr, &refused},
+               {"mode without driver", 0, nullptr, &noDriver}};
+  auto draw = [&](int entry, imgRle8CTy& img, imgCTy* t, const Exit& e) {
+    imgRect r = e.rect ? *e.rect : imgRect{};
+    imgRect* rp = e.rect ? &r : nullptr;
+    const imgDrawPrm* prm = e.prm ? e.prm : &copy;
+    switch (entry) {
+      case rle8_DRAW: img.Draw(t, e.x, 0, rp); break;
+      case rle8_DRAW_ALPHA: img.DrawAlpha(t, e.x, 0, rp, 0.5f); break;
+      case rle8_DRAW_EX: img.DrawEx(t, e.x, 0, rp, prm); break;
+      case rle8_DRAW_MIRROR_H: img.DrawMirrorH(t, e.x, 0, rp); break;
+      default: img.DrawExMirrorH(t, e.x, 0, rp, prm); break;
+    }
+  };
+  const char* const slots[] = {"imgRle8CTy::Draw", "imgRle8CTy::Draw", "imgRle8CTy::DrawEx",
+                               "imgRle8CTy::DrawMirrorH", "imgRle8CTy::DrawExMirrorH"};
+  for (const Exit& e : exits)
+    for (int entry = rle8_DRAW; entry <= rle8_DRAW_EX_MIRROR_H; ++entry) {
+      if (e.prm && entry != rle8_DRAW_EX && entry != rle8_DRAW_EX_MIRROR_H) continue;
+      SCOPED_TRACE(std::string(e.what) + ", " + slots[entry]);
+      Keyed k;  // a palette without a table yet
+      MemImage k7(8, 8, pel_FMT_X4R4G4B4);
+      const auto k7before = k7.pels;
+      draw(entry, k.img, &k7, e);
+      EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"palCTy::BuildTbl: not impelmetned yet"}));
+      draw(entry, k.img, &k7, e);  // the table is kept: no second report
+      EXPECT_TRUE(rec.Texts().empty());
+      EXPECT_EQ(k7.pels, k7before);
+      EXPECT_EQ(k7.data, nullptr);
+
+      palCTy tpal = k.pal;
+      MemImage indexed(8, 8, pel_FMT_P8, &tpal);
+      const auto indexedBefore = indexed.pels;
+      draw(entry, k.img, &indexed, e);
+      EXPECT_EQ(rec.Texts(), (std::vector<std::string>{std::string(slots[entry]) + ": This is not impelmetned yet"}));
+      EXPECT_EQ(indexed.pels, indexedBefore);
+      EXPECT_EQ(indexed.data, nullptr);
+    }
 }
 
 TEST(ImgRle8Draw, NullRectanglesDrawTheBoxInPlace) {
