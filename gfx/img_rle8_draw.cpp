@@ -107,8 +107,14 @@ void drawRows(imgRle8CTy* img, int entry, imgCTy* target, int x, int y, const im
     }
   }
   const int64_t last = int64_t(r.x) + r.w - 1;
-  const int64_t startX = mirrored ? truncated(double(truncated(double(img->width) * sx - double(last))) - img->boxX * sx)
-                                  : truncated(double(r.x) - img->boxX * sx);
+  int64_t startX = mirrored ? truncated(double(truncated(double(img->width) * sx - double(last))) - img->boxX * sx)
+                            : truncated(double(r.x) - img->boxX * sx);
+  // DrawExMirrorH (scaled or not) takes a negative row x as 0: a rectangle
+  // whose last column lies right of the mirrored box's last column shows
+  // the box's first stored column there, and the columns to its left go on
+  // through the box. Columns past the box's end are dropped below, so the
+  // rows never read past their codes.
+  if (entry == rle8_DRAW_EX_MIRROR_H) startX = std::max<int64_t>(startX, 0);
   const int64_t startY = truncated(double(r.y) - img->boxY * sy);
   const int64_t rows = img->rows ? img->rowCount : 0;
 
