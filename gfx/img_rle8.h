@@ -109,7 +109,7 @@ class imgRle8CTy : public imgCTy {
   // {0, 0, 0, 0} when there is none.
   static void FindKeyBounds(const uint8_t* pels, int pitch, int width, int height, uint8_t key, imgRect* box);
 
-  // The row dispatchers, defined by the blitter (blit/rle8_dispatch.cpp):
+  // The row dispatchers, defined by the blitter (blit/rle8_select.cpp):
   // with the target locked and without palette, they pick the one row
   // driver of the draw by target kind, mode, depth maps and key and run it
   // over the row rectangle (x, y are not read).

@@ -142,6 +142,11 @@ void drawRows(imgRle8CTy* img, int entry, imgCTy* target, int x, int y, const im
   const bool empty = refused || jhi <= jlo || ihi <= ilo || startX + jlo > INT32_MAX || startY + ilo > INT32_MAX;
   const imgRect area = empty ? imgRect{0, 0, 0, 0} : imgRect{int(x0), int(r.y + ilo), int(jhi - jlo), int(ihi - ilo)};
   const imgRect rowRect = empty ? area : imgRect{int(startX + jlo), int(startY + ilo), area.w, area.h};
+  // Only the maps the row drawing reads are locked: the depth maps for a
+  // depth test (DrawEx in dm_COPY or modes 4..11), the alpha map never, as
+  // no RLE8 draw reads it. A given map that is not read sees no lock or
+  // unlock (a lock its caller left on it stays); the pels drawn are the
+  // same as with every given map locked.
   imgCTy* maps[2] = {depth && !empty ? prm.srcDepth : nullptr, depth && !empty ? prm.dstDepth : nullptr};
   // A lock the caller left on a map would keep its own rectangle.
   for (imgCTy* m : maps)
