@@ -350,7 +350,10 @@ constexpr Cell cellOf() {
 // ((x + j) * xstep >> 16, (y + i) * ystep >> 16) of the row rectangle's
 // corner (x, y), copied whole from the table unless a skip holds it. Each
 // row code is read forward once: a column moves the packet state on by the
-// columns it passed.
+// columns it passed. The row and column positions are 64-bit, not 32-bit
+// products: the draw slots hold a scaled rectangle to the box only, so a
+// box of more than 65536 stored columns (or rows) has positions past 2^32,
+// where a 32-bit position would wrap back to the box's first column (row).
 template <int G, bool Mirror>
 void scaled(const imgRle8CTy* image, imgCTy* target, const imgRect* r, float sx, float sy) {
   constexpr int B = Target<G>::bytes;

@@ -26,7 +26,10 @@
 //
 // Mirrored draws take the rectangle in mirrored columns: source column u
 // shows at column W - u of the rectangle's coordinates (W the image width),
-// so source column u lands on target column x + W - u. In dm_STRETCH the
+// so source column u lands on target column x + W - u. When a rectangle's
+// last column lies right of the mirrored box's last column, DrawExMirrorH
+// shows the box's first stored column there (the picture moves right with
+// the rectangle); DrawMirrorH leaves such columns alone. In dm_STRETCH the
 // rectangle is in the scaled image's units and the box origin is scaled
 // with it; only the row codes' skips are transparent then.
 #pragma once
@@ -106,7 +109,7 @@ class imgRle8CTy : public imgCTy {
   // {0, 0, 0, 0} when there is none.
   static void FindKeyBounds(const uint8_t* pels, int pitch, int width, int height, uint8_t key, imgRect* box);
 
-  // The row dispatchers, defined by the blitter (blit/rle8_dispatch.cpp):
+  // The row dispatchers, defined by the blitter (blit/rle8_select.cpp):
   // with the target locked and without palette, they pick the one row
   // driver of the draw by target kind, mode, depth maps and key and run it
   // over the row rectangle (x, y are not read).

@@ -80,26 +80,41 @@ void drawRows(imgRle8CTy* img, int entry, imgCTy* target, int x, int y, const im
     if (mirrored) r.x = img->width - r.w - r.x + 1;
   }
   if (target->data) target->Unlock();
+  // The palette's table is built in the target's kind before any test, so
+  // that a kind without one is reported whatever the rectangle, the mode or
+  // the scale (the row drawing then finds it built). An image without
+  // palette is left to the row drawing, which reports it once.
+  const bool palettised = target->pelFmt.palette != nullptr;
+  if (!palettised && img->pelFmt.palette) img->BuildPalTbl(target->pelFmt.kind);
 
   // The row rectangle's corner by the caller's rectangle: unscaled, the
   // rectangle moved to the box; scaled, with the box origin scaled and
   // truncated, and 16.16 steps; mirrored, from the source column of the
   // rectangle's last column (W - last, scaled trunc(W * sx - last)). The
-  // unscaled draw is the scaled one at scale 1.
+  // unscaled draw is the scaled one at scale 1. A refused scale draws
+  // nothing, but a palettised target is still reported.
   double sx = 1.0, sy = 1.0;
   uint32_t stepX = 0x10000, stepY = 0x10000;
+  bool refused = false;
   if (scaled) {
     if (!imgRle8ScaleStep(prm.sx, &stepX) || !imgRle8ScaleStep(prm.sy, &stepY)) {
       gfx_detail::gfxLogWarning().entry() << kSlotNames[entry] << ": refused a draw with scale " << prm.sx << " x "
                                           << prm.sy << std::endl;
-      return;
+      refused = true;
+    } else {
+      sx = prm.sx;
+      sy = prm.sy;
     }
-    sx = prm.sx;
-    sy = prm.sy;
   }
   const int64_t last = int64_t(r.x) + r.w - 1;
-  const int64_t startX = mirrored ? truncated(double(truncated(double(img->width) * sx - double(last))) - img->boxX * sx)
-                                  : truncated(double(r.x) - img->boxX * sx);
+  int64_t startX = mirrored ? truncated(double(truncated(double(img->width) * sx - double(last))) - img->boxX * sx)
+                            : truncated(double(r.x) - img->boxX * sx);
+  // DrawExMirrorH (scaled or not) takes a negative row x as 0: a rectangle
+  // whose last column lies right of the mirrored box's last column shows
+  // the box's first stored column there, and the columns to its left go on
+  // through the box. Columns past the box's end are dropped below, so the
+  // rows never read past their codes.
+  if (entry == rle8_DRAW_EX_MIRROR_H) startX = std::max<int64_t>(startX, 0);
   const int64_t startY = truncated(double(r.y) - img->boxY * sy);
   const int64_t rows = img->rows ? img->rowCount : 0;
 
@@ -124,9 +139,14 @@ void drawRows(imgRle8CTy* img, int entry, imgCTy* target, int x, int y, const im
   }
   const int64_t x0 = mirrored ? last - jhi + 1 : r.x + jlo;
   // Row rectangles are ints (a mirrored scaled image may start far out).
-  const bool empty = jhi <= jlo || ihi <= ilo || startX + jlo > INT32_MAX || startY + ilo > INT32_MAX;
+  const bool empty = refused || jhi <= jlo || ihi <= ilo || startX + jlo > INT32_MAX || startY + ilo > INT32_MAX;
   const imgRect area = empty ? imgRect{0, 0, 0, 0} : imgRect{int(x0), int(r.y + ilo), int(jhi - jlo), int(ihi - ilo)};
   const imgRect rowRect = empty ? area : imgRect{int(startX + jlo), int(startY + ilo), area.w, area.h};
+  // Only the maps the row drawing reads are locked: the depth maps for a
+  // depth test (DrawEx in dm_COPY or modes 4..11), the alpha map never, as
+  // no RLE8 draw reads it. A given map that is not read sees no lock or
+  // unlock (a lock its caller left on it stays); the pels drawn are the
+  // same as with every given map locked.
   imgCTy* maps[2] = {depth && !empty ? prm.srcDepth : nullptr, depth && !empty ? prm.dstDepth : nullptr};
   // A lock the caller left on a map would keep its own rectangle.
   for (imgCTy* m : maps)
@@ -138,7 +158,7 @@ void drawRows(imgRle8CTy* img, int entry, imgCTy* target, int x, int y, const im
   }
   if (maps[1]) maps[1]->Lock(&area, img_LOCK_RW);
 
-  if (target->pelFmt.palette) {
+  if (palettised) {
     errDebugOnRetry(errReport(errLEVEL_ERROR, "%s: This is not impelmetned yet", kSlotNames[entry]));
   } else if (!empty && target->data && (!maps[0] || (maps[0]->data && maps[1]->data))) {
     if (gRowsHook) {

@@ -80,6 +80,7 @@ struct Draw {
   bool keyTest = false;  // entries equal to the key colour are not drawn
   bool depthTest = false;
   bool mirrored = false;
+  bool clampStart = false;  // DrawExMirrorH: a row rectangle starting left of the box starts at its first column
   bool scaled = false;
   float sx = 1, sy = 1;
   int x = 0, y = 0;      // draw position
@@ -88,25 +89,27 @@ struct Draw {
 
 inline int64_t trunc64(double v) { return int64_t(std::trunc(v)); }
 
+// The box position that the rectangle's first column (mirrored: its last
+// column) shows, before any clamp: picture column u lands on x + u;
+// mirrored, on x + W - u; scaled, in the scaled picture's units with the
+// box origin scaled and truncated.
+inline int64_t rowStart(const Picture& p, const Draw& d) {
+  if (!d.mirrored)
+    return d.scaled ? trunc64(double(d.rx) - p.boxX * double(d.sx)) : int64_t(d.rx) - p.boxX;
+  const int64_t last = int64_t(d.rx) + d.rw - 1;
+  if (!d.scaled) return p.w - last - p.boxX;
+  return trunc64(double(trunc64(double(p.w) * double(d.sx) - double(last))) - p.boxX * double(d.sx));
+}
+
 // Stored column of rectangle column j (from its left edge), or -1.
 inline int64_t storedColumn(const Picture& p, const Draw& d, int j) {
-  int64_t col;
-  if (!d.scaled) {
-    // Picture column u lands on x + u; mirrored, on x + W - u.
-    const int64_t t = int64_t(d.rx) + j;
-    col = (d.mirrored ? p.w - t : t) - p.boxX;
-  } else {
-    const uint32_t step = uint32_t((1.0 / double(d.sx)) * 65536.0);
-    int64_t start, pos;
-    if (!d.mirrored) {
-      start = trunc64(double(d.rx) - p.boxX * double(d.sx));
-      pos = start + j;
-    } else {
-      const int64_t last = int64_t(d.rx) + d.rw - 1;
-      start = trunc64(double(trunc64(double(p.w) * double(d.sx) - double(last))) - p.boxX * double(d.sx));
-      pos = start + (d.rw - 1 - j);
-    }
+  int64_t start = rowStart(p, d);
+  if (d.clampStart && start < 0) start = 0;
+  const int64_t pos = start + (d.mirrored ? d.rw - 1 - j : j);
+  int64_t col = pos;
+  if (d.scaled) {
     if (pos < 0) return -1;
+    const uint32_t step = uint32_t((1.0 / double(d.sx)) * 65536.0);
     col = (pos * int64_t(step)) >> 16;
   }
   return col >= 0 && col < p.boxW ? col : -1;

@@ -5,8 +5,10 @@
 // The draw must equal the same draw of the decoded picture, a plain 8-bit
 // palettised image, through the span blitter (imgCTy::DrawEx), which is
 // verified on its own: mirrored draws against a mirrored copy drawn plainly
-// one column to the right, dm_STRETCH against the span blitter's scaled
-// copy. Where the two are to differ, the cell is held to the model of
+// one column to the right (DrawExMirrorH's rows that start left of the box
+// start at its first column, so such a draw is compared with the copy drawn
+// that many columns further right), dm_STRETCH against the span blitter's
+// scaled copy. Where the two are to differ, the cell is held to the model of
 // rle8_reference.h instead, and the trace says so:
 //   - Modulate2x on 32-bit targets doubles (the span loops of palettised
 //     sources onto 32-bit targets modulate without doubling);
@@ -137,6 +139,7 @@ class Sweep {
     d.keyTest = ex && c.key && !scaled;
     d.depthTest = c.entry == rle8_DRAW_EX && c.depth && (c.mode == 0 || (c.mode >= 4 && c.mode <= 11));
     d.mirrored = mirrored;
+    d.clampStart = c.entry == rle8_DRAW_EX_MIRROR_H;
     d.scaled = scaled;
     d.sx = prm.sx;
     d.sy = prm.sy;
@@ -167,7 +170,10 @@ class Sweep {
       sp.k = d.k;
       imgRect sr = rect;
       if (mirrored) sr.x -= 1;  // mirrored column m is column m - 1 of the mirrored copy
-      plain.DrawEx(&spanDst, x + (mirrored ? 1 : 0), y, &sr, &sp);
+      // A clamped start moves the picture right by the columns it gained.
+      const int shift = d.clampStart ? int(std::min<int64_t>(rle8ref::rowStart(pic, d), 0)) : 0;
+      sr.x += shift;
+      plain.DrawEx(&spanDst, x + (mirrored ? 1 : 0) - shift, y, &sr, &sp);
       span = spanDst.pels;
       spanZ = spanDstZ.pels;
       ++viaSpan;

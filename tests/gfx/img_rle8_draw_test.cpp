@@ -1,6 +1,7 @@
 // The draw slots of the RLE8 image around the row drawing: the reports for
-// palettised targets and other kinds, the locks, where a null rectangle
-// draws, the mirrored rectangle written back, DrawAlpha's factor, the modes
+// palettised targets and other kinds (also where nothing is drawn), the
+// locks, where a null rectangle draws, the mirrored rectangle written back,
+// mirrored rows that start left of the box, DrawAlpha's factor, the modes
 // that draw nothing, refused scales and missing maps, and draws of
 // pictures wider than 16 bits, scaled past 32-bit sampling positions.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "blit/rle8_draw.h"
 #include "rle8_fixtures.h"
@@ -84,6 +86,64 @@ TEST(ImgRle8Draw, PalettisedTargetsAreReportedBySlot) {
   EXPECT_EQ(k7.data, nullptr);
 }
 
+// The palette's table is built in the target's kind before any exit: a
+// kind without one is reported once by every slot, also when nothing is
+// drawn; a palettised target is reported by its slot in the same cases.
+TEST(ImgRle8Draw, ReportsComeBeforeEveryExit) {
+  BlitScope blit;
+  ReportRecorder rec;
+  const imgRect none = {0, 0, 0, 0};
+  imgDrawPrm copy, noDriver, refused;
+  noDriver.mode = dm_NONE;
+  refused.mode = dm_STRETCH;
+  refused.sx = 0.0f;
+  struct Exit {
+    const char* what;
+    int x;
+    const imgRect* rect;
+    const imgDrawPrm* prm;  // null: also the slots without parameters
+  } exits[] = {{"empty rectangle", 0, &none, nullptr},
+               {"outside the target", 100, nullptr, nullptr},
+               {"refused scale", 0, nullptr, &refused},
+               {"mode without driver", 0, nullptr, &noDriver}};
+  auto draw = [&](int entry, imgRle8CTy& img, imgCTy* t, const Exit& e) {
+    imgRect r = e.rect ? *e.rect : imgRect{};
+    imgRect* rp = e.rect ? &r : nullptr;
+    const imgDrawPrm* prm = e.prm ? e.prm : &copy;
+    switch (entry) {
+      case rle8_DRAW: img.Draw(t, e.x, 0, rp); break;
+      case rle8_DRAW_ALPHA: img.DrawAlpha(t, e.x, 0, rp, 0.5f); break;
+      case rle8_DRAW_EX: img.DrawEx(t, e.x, 0, rp, prm); break;
+      case rle8_DRAW_MIRROR_H: img.DrawMirrorH(t, e.x, 0, rp); break;
+      default: img.DrawExMirrorH(t, e.x, 0, rp, prm); break;
+    }
+  };
+  const char* const slots[] = {"imgRle8CTy::Draw", "imgRle8CTy::Draw", "imgRle8CTy::DrawEx",
+                               "imgRle8CTy::DrawMirrorH", "imgRle8CTy::DrawExMirrorH"};
+  for (const Exit& e : exits)
+    for (int entry = rle8_DRAW; entry <= rle8_DRAW_EX_MIRROR_H; ++entry) {
+      if (e.prm && entry != rle8_DRAW_EX && entry != rle8_DRAW_EX_MIRROR_H) continue;
+      SCOPED_TRACE(std::string(e.what) + ", " + slots[entry]);
+      Keyed k;  // a palette without a table yet
+      MemImage k7(8, 8, pel_FMT_X4R4G4B4);
+      const auto k7before = k7.pels;
+      draw(entry, k.img, &k7, e);
+      EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"palCTy::BuildTbl: not impelmetned yet"}));
+      draw(entry, k.img, &k7, e);  // the table is kept: no second report
+      EXPECT_TRUE(rec.Texts().empty());
+      EXPECT_EQ(k7.pels, k7before);
+      EXPECT_EQ(k7.data, nullptr);
+
+      palCTy tpal = k.pal;
+      MemImage indexed(8, 8, pel_FMT_P8, &tpal);
+      const auto indexedBefore = indexed.pels;
+      draw(entry, k.img, &indexed, e);
+      EXPECT_EQ(rec.Texts(), (std::vector<std::string>{std::string(slots[entry]) + ": This is not impelmetned yet"}));
+      EXPECT_EQ(indexed.pels, indexedBefore);
+      EXPECT_EQ(indexed.data, nullptr);
+    }
+}
+
 TEST(ImgRle8Draw, NullRectanglesDrawTheBoxInPlace) {
   BlitScope blit;
   Keyed k;
@@ -131,6 +191,64 @@ TEST(ImgRle8Draw, NullRectanglesDrawTheBoxInPlace) {
     full.DrawExMirrorH(&m, INT32_MAX, INT32_MIN, &huge, &scaled);
   }
   EXPECT_EQ(m.pels, before);
+}
+
+// DrawExMirrorH takes a negative row x (a rectangle whose last column lies
+// right of the mirrored bounds' last column) as 0: the rectangle's last
+// column shows the box's first stored column, and the columns to its left
+// go on through the box (scaled: by 16.16 steps) until the box ends; the
+// rest of the rectangle is left alone. With key and without, scaled and
+// not, on every target kind.
+TEST(ImgRle8Draw, MirroredRowsStartingLeftOfTheBoxStartAtItsFirstColumn) {
+  BlitScope blit;
+  ReportRecorder rec;
+  std::mt19937 rng(12);
+  const palCTy pal = RandomPalette(rng);
+  const Indices plain = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  const Indices keyed = {0, 0, 21, 22, 0, 24, 25, 26, 0, 0};  // box columns 2..7, a key pel inside
+  struct Case {
+    const char* what;
+    const Indices* pels;
+    int key;
+    int mode;
+    float sx;
+    imgRect rect;
+    int targetW;
+  } cases[] = {
+      {"copy", &plain, -1, dm_COPY, 1.0f, {3, 0, 10, 1}, 20},  // columns 3..12 show source 9..0
+      {"keyed copy", &keyed, 0, dm_COPY, 1.0f, {5, 0, 6, 1}, 20},
+      {"wider than the box", &plain, -1, dm_COPY, 1.0f, {3, 0, 14, 1}, 20},  // columns 3..6 left alone
+      {"scaled", &plain, -1, dm_STRETCH, 2.0f, {3, 0, 20, 1}, 24},
+      {"keyed scaled", &keyed, 0, dm_STRETCH, 2.0f, {9, 0, 12, 1}, 24},
+  };
+  for (const Case& c : cases)
+    for (int kind = pel_FMT_R8G8B8; kind <= pel_FMT_A1R5G5B5; ++kind) {
+      SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
+      imgRle8CTy img;
+      CodeRle8(img, 10, 1, *c.pels, pal, c.key);
+      imgRect box;
+      img.GetBounds(&box);
+      MemImage t(c.targetW, 1, kind);
+      for (auto& b : t.pels) b = 0x5A;
+      const auto before = t.pels;
+      imgDrawPrm prm;
+      prm.mode = c.mode;
+      prm.sx = c.sx;
+      prm.sy = 1.0f;
+      imgRect r = c.rect;
+      img.DrawExMirrorH(&t, 0, 0, &r, &prm);
+      const uint8_t* table = img.BuildPalTbl(kind);
+      const int bytes = t.BytesPerPel();
+      const int64_t step = int64_t(65536.0 / c.sx);
+      for (int col = 0; col < c.targetW; ++col) {
+        const int j = c.rect.x + c.rect.w - 1 - col;  // counted leftward from the rectangle's last column
+        const int64_t u = j >= 0 && j < c.rect.w ? box.x + ((j * step) >> 16) : -1;
+        const bool drawn = u >= box.x && u < box.x + box.w && (*c.pels)[size_t(u)] != c.key;
+        const uint8_t* want = drawn ? table + size_t((*c.pels)[size_t(u)]) * bytes : before.data() + col * bytes;
+        EXPECT_EQ(std::memcmp(t.At(col, 0), want, size_t(bytes)), 0) << "column " << col << " source " << u;
+      }
+    }
+  EXPECT_TRUE(rec.Take().empty());
 }
 
 TEST(ImgRle8Draw, DrawAlphaFactors) {
