@@ -32,6 +32,7 @@
 #include "bench_image.h"
 #include "blit/alpha_draw.h"
 #include "blit/alpha_levels.h"
+#include "blit/blit.h"
 #include "gfx/img_alpha.h"
 
 namespace {
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
   argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  blitInstall();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

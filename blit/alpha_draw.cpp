@@ -1,7 +1,7 @@
 // Selection and running of the alpha-run kernels: the kernel names made
 // from the grid's keys, the two mode tables, the selection chain (target
 // kind, premultiplied flag, scaled test, mode table, colour kind) and the
-// runs hook of imgAlpha::DrawEx, installed when the library is linked.
+// runs hook of imgAlpha::DrawEx, which blitInstall puts in place.
 #include <algorithm>
 #include <array>
 
@@ -74,20 +74,7 @@ int sourceIndex(int kind) {
   return -1;
 }
 
-// Installed as soon as this file is linked; the library's link interface
-// names blitAlphaLinkAnchor as undefined, so every program that links the
-// library keeps this file.
-const bool gInstalled = (blitAlphaInstall(), true);
-
 }  // namespace
-}  // namespace blit
-
-extern "C" {
-extern const int blitAlphaLinkAnchor;
-const int blitAlphaLinkAnchor = 1;
-}
-
-namespace blit {
 
 int alphaModeGroup(int mode, bool scaled) {
   if (mode < 0 || mode > 15) return -1;
@@ -136,11 +123,6 @@ void blitAlphaRunsDraw(const imgAlpha* image, imgCTy* target, const imgRect* rec
   if (alphaModeGroup(prm->mode, imgAlphaDrawScaled(*prm)) == int(AlphaGroup::AlphaK))
     opaqueOp.k = translucentOp.k = std::clamp(prm->k, 0, 256);
   k->fn(image, target, rect, prm->sx, prm->sy, &opaqueOp, &translucentOp);
-}
-
-void blitAlphaInstall() {
-  (void)gInstalled;
-  imgSetAlphaRunsHook(&blitAlphaRunsDraw);
 }
 
 }  // namespace blit

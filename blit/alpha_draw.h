@@ -8,11 +8,11 @@
 //   Src 24 32 565 555 (colour kinds 1 2 4 5), Dst 24 32 32A 565 555 1555
 //
 // imgAlpha::DrawEx (gfx/img_alpha_draw.cpp) locks the target and calls the
-// runs hook, which this library installs (blitAlphaRunsDraw) as soon as it
-// is linked. The hook picks the kernel by target kind, premultiplied flag,
-// scaled test (stretch flag or dm_STRETCH), mode table and colour kind, and
-// runs it with two operator records, one for opaque and one for translucent
-// pels. Modes: dm_COPY Copy, dm_ADD Add, dm_ALPHA Alpha, dm_ALPHA_K AlphaK,
+// runs hook, which blitInstall (blit/blit.h) sets to blitAlphaRunsDraw. The
+// hook picks the kernel by target kind, premultiplied flag, scaled test
+// (stretch flag or dm_STRETCH), mode table and colour kind, and runs it
+// with two operator records, one for opaque and one for translucent pels.
+// Modes: dm_COPY Copy, dm_ADD Add, dm_ALPHA Alpha, dm_ALPHA_K AlphaK,
 // dm_STRETCH the scaled Alpha kernels; every other mode draws nothing.
 //
 //   const blit::AlphaKernel* k = blit::alphaKernelSelect(pel_FMT_R5G6B5, 0, 0, dm_ALPHA, 1);
@@ -59,9 +59,5 @@ const AlphaKernel* alphaKernelAt(int index);
 // The runs hook of imgAlpha::DrawEx: selects and runs the kernel on the
 // locked target; k is held to 0..256.
 void blitAlphaRunsDraw(const imgAlpha* image, imgCTy* target, const imgRect* rect, const imgDrawPrm* prm);
-
-// Installs blitAlphaRunsDraw (done at start-up when the library is linked;
-// idempotent).
-void blitAlphaInstall();
 
 }  // namespace blit

@@ -1,6 +1,6 @@
 // The software blitter: the back end of imgCTy::DrawEx.
 //
-//   blitInstall();                       // once at start-up
+//   blitInstall();                       // once at start-up, before drawing
 //   src->DrawEx(dst, x, y, &rect, &prm); // now drawn by blitDrawEx
 //
 // blitDrawEx locks the source (read), the target (read-write) and the maps
@@ -20,7 +20,11 @@
 #pragma once
 #include "gfx/img.h"
 
-// Installs blitDrawEx as the back end of imgCTy::DrawEx (idempotent).
+// Installs every back end of the blitter: blitDrawEx for imgCTy::DrawEx,
+// the alpha-run drawing of imgAlpha (blit/alpha_draw.h) and the row drawing
+// of imgRle8CTy (blit/rle8_draw.h). Call it once before drawing; further
+// calls, also from several threads at once, change nothing, and put back
+// a back end that was taken out of its slot since.
 void blitInstall();
 
 void blitDrawEx(imgCTy* source, imgCTy* target, int x, int y, const imgRect* rect, const imgDrawPrm* prm);

@@ -8,7 +8,6 @@
 #include "blit/blit.h"
 #include "blit/span.h"
 #include "blit/span_rules.h"
-#include "gfx/img_drawex.h"
 #include "gfx/img_pel.h"
 #include "gfx/img_scale.h"
 #include "orvik/log.h"
@@ -60,8 +59,6 @@ void holdRange(int64_t& lo, int64_t& hi, int64_t min, int64_t max) {
 orvik::LogChannel& warnings() { return gfx_detail::gfxLogWarning(); }
 
 }  // namespace
-
-void blitInstall() { imgSetDrawExHook(&blitDrawEx); }
 
 void blitDrawEx(imgCTy* src, imgCTy* dst, int x, int y, const imgRect* rect, const imgDrawPrm* prmIn) {
   if (!src || !dst) return;

@@ -24,7 +24,8 @@
 // Modulate2x doubles on every group.
 //
 // imgRle8CTy's draw slots (gfx/img_rle8_draw.cpp) hold and lock the draw
-// and call the rows hook, which this library installs when it is linked:
+// and call the rows hook, which blitInstall (blit/blit.h) sets to
+// blitRle8Rows:
 //
 //   const blit::Rle8Driver* d = blit::rle8DriverSelect(pel_FMT_R5G6B5, dm_ADD, true, false, false);
 //   // d->name == "drawRle8Rows565AddKey", d->rowName == "rle8Row565AddKey"
@@ -94,10 +95,8 @@ const Rle8Driver* rle8DriverNamed(const char* name);
 // key colour in the target kind's form.
 Rle8Param rle8ParamFor(const imgRle8CTy* image, int targetKind, int k);
 
-// The rows hook of imgRle8CTy's draw slots (installed at start-up when the
-// library is linked; idempotent).
+// The rows hook of imgRle8CTy's draw slots (put in place by blitInstall).
 void blitRle8Rows(imgRle8CTy* image, imgCTy* target, int x, int y, const imgRect* rowRect, const imgDrawPrm* prm,
                   int entry);
-void blitRle8Install();
 
 }  // namespace blit

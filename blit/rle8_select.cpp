@@ -1,6 +1,6 @@
 // The RLE8 drivers by name, the choice of one driver per draw, the driver
 // parameter, the two row dispatchers of imgRle8CTy and the rows hook of its
-// draw slots, installed when the library is linked. Names and table come
+// draw slots, which blitInstall puts in place. Names and table come
 // from the grid of blit/rle8_grid.h.
 #include <algorithm>
 #include <cstdio>
@@ -111,20 +111,7 @@ void dispatch(int entry, imgRle8CTy* image, imgCTy* target, const imgRect* rowRe
       image, target, rowRect, prm);
 }
 
-// Installed as soon as this file is linked; the library's link interface
-// names blitRle8LinkAnchor as undefined, so every program that links the
-// library keeps this file.
-const bool gInstalled = (blitRle8Install(), true);
-
 }  // namespace
-}  // namespace blit
-
-extern "C" {
-extern const int blitRle8LinkAnchor;
-const int blitRle8LinkAnchor = 1;
-}
-
-namespace blit {
 
 const Rle8Driver* rle8DriverSelect(int targetKind, int mode, bool keyed, bool depth, bool mirrored) {
   int g = groupOfKind(targetKind);
@@ -182,11 +169,6 @@ void blitRle8Rows(imgRle8CTy* image, imgCTy* target, int x, int y, const imgRect
   if (entry == rle8_DRAW_EX) image->DrawExRows(target, x, y, rowRect, prm);
   else if (entry == rle8_DRAW_EX_MIRROR_H) image->DrawExRowsMirrorH(target, x, y, rowRect, prm);
   else dispatch(entry, image, target, rowRect, prm);
-}
-
-void blitRle8Install() {
-  (void)gInstalled;
-  imgSetRle8RowsHook(&blitRle8Rows);
 }
 
 }  // namespace blit

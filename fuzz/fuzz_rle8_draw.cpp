@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/err.h"
-#include "blit/rle8_draw.h"
+#include "blit/blit.h"
 #include "gfx/img_rle8.h"
 #include "platform/msgbox.h"
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   errSetFatalHandler(ignoreReports);
   plat::set_headless(true);
   plat::script_answers(std::vector<int>(16, plat::IDIGNORE));
-  blit::blitRle8Install();
+  blitInstall();
   const uint8_t* p = data;
 
   std::vector<uint8_t> form(data + kParams, data + size);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blit/alpha_draw.h"
+#include "blit/blit.h"
 #include "gfx/image_fixtures.h"
 
 namespace {
@@ -161,6 +162,7 @@ uint32_t Load(const uint8_t* p, int bytes) {
 }
 
 TEST(AlphaRules, WorkedExamples) {
+  blitInstall();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const uint16_t run = uint16_t(1 << alphaRUN_SHIFT | c.cls);

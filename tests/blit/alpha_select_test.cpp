@@ -12,7 +12,7 @@
 
 #include "blit/alpha_draw.h"
 #include "blit/alpha_levels.h"
-#include "gfx/img_alpha_draw.h"
+#include "blit/blit.h"
 #include "gfx/image_fixtures.h"
 
 namespace {
@@ -109,9 +109,12 @@ TEST(AlphaSelect, LevelsKeepTheGridAndChangeOnlyTheWideCells) {
   EXPECT_EQ(blit::alphaSimdLevel(), max);
 }
 
-TEST(AlphaSelect, TheHookIsInstalledByLinking) { EXPECT_EQ(imgGetAlphaRunsHook(), &blit::blitAlphaRunsDraw); }
-
 // ---- the draw entry ------------------------------------------------------
+
+class AlphaEntry : public ::testing::Test {
+ protected:
+  void SetUp() override { blitInstall(); }
+};
 
 // A 4 x 3 image: row 0 "....", row 1 "..ot", row 2 ".t.o" with distinct
 // colours; its bounding box is {1, 1, 3, 2}.
@@ -128,7 +131,7 @@ std::unique_ptr<imgAlpha> Small() {
   return img;
 }
 
-TEST(AlphaEntry, PalettisedTargetIsReportedOnceAndUntouched) {
+TEST_F(AlphaEntry, PalettisedTargetIsReportedOnceAndUntouched) {
   ReportRecorder rec;
   auto img = Small();
   palCTy pal;
@@ -158,7 +161,7 @@ TEST(AlphaEntry, PalettisedTargetIsReportedOnceAndUntouched) {
   EXPECT_EQ(target.data, nullptr);
 }
 
-TEST(AlphaEntry, ModesWithoutKernelLockAndUnlockButDrawNothing) {
+TEST_F(AlphaEntry, ModesWithoutKernelLockAndUnlockButDrawNothing) {
   auto img = Small();
   for (int mode : {int(dm_BLEND), int(dm_NONE), int(dm_BLEND_MAP), 4, 8, 12, 16, -1}) {
     MemImage target(6, 5, pel_FMT_X8R8G8B8);
@@ -177,7 +180,7 @@ TEST(AlphaEntry, ModesWithoutKernelLockAndUnlockButDrawNothing) {
   img->colorKind = 1;
 }
 
-TEST(AlphaEntry, ACallerLockIsReplacedAndReleased) {
+TEST_F(AlphaEntry, ACallerLockIsReplacedAndReleased) {
   auto img = Small();
   MemImage target(6, 5, pel_FMT_R5G6B5);
   target.Lock(nullptr, img_LOCK_READ);
@@ -189,7 +192,7 @@ TEST(AlphaEntry, ACallerLockIsReplacedAndReleased) {
   EXPECT_EQ(target.lockRect.w, 3);
 }
 
-TEST(AlphaEntry, NullRectDrawsTheBoundingBoxAsAFullDraw) {
+TEST_F(AlphaEntry, NullRectDrawsTheBoundingBoxAsAFullDraw) {
   auto img = Small();
   MemImage viaNull(8, 7, pel_FMT_X8R8G8B8), viaFull(8, 7, pel_FMT_X8R8G8B8);
   img->Draw(&viaNull, 2, 3, nullptr);
@@ -198,7 +201,7 @@ TEST(AlphaEntry, NullRectDrawsTheBoundingBoxAsAFullDraw) {
   EXPECT_EQ(viaNull.pels, viaFull.pels);
 }
 
-TEST(AlphaEntry, StretchModeDrawsAsScaledAlpha) {
+TEST_F(AlphaEntry, StretchModeDrawsAsScaledAlpha) {
   auto img = Small();
   MemImage a(12, 9, pel_FMT_R8G8B8), b(12, 9, pel_FMT_R8G8B8);
   for (size_t i = 0; i < a.pels.size(); ++i) a.pels[i] = b.pels[i] = uint8_t(i * 7);
@@ -214,7 +217,7 @@ TEST(AlphaEntry, StretchModeDrawsAsScaledAlpha) {
   EXPECT_EQ(a.pels, b.pels);
 }
 
-TEST(AlphaEntry, KReachesOnlyAlphaK) {
+TEST_F(AlphaEntry, KReachesOnlyAlphaK) {
   auto img = Small();
   MemImage a(4, 3, pel_FMT_X8R8G8B8), b(4, 3, pel_FMT_X8R8G8B8);
   imgDrawPrm p;
@@ -225,7 +228,7 @@ TEST(AlphaEntry, KReachesOnlyAlphaK) {
   EXPECT_EQ(a.pels, b.pels);
 }
 
-TEST(AlphaEntry, DrawsAreHeldToTheTargetAndTheImage) {
+TEST_F(AlphaEntry, DrawsAreHeldToTheTargetAndTheImage) {
   auto img = Small();
   // Partly outside the target on every side, and a rectangle past the image.
   for (int x : {-2, 3}) {
@@ -251,7 +254,7 @@ TEST(AlphaEntry, DrawsAreHeldToTheTargetAndTheImage) {
       if (xx >= 8 || yy >= 6) EXPECT_EQ(scaled.At(xx, yy)[1], 0) << xx << "," << yy;
 }
 
-TEST(AlphaEntry, ScalesThatAreNotFiniteAndPositiveAreRefused) {
+TEST_F(AlphaEntry, ScalesThatAreNotFiniteAndPositiveAreRefused) {
   auto img = Small();
   for (float s : {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e-30f}) {
     MemImage target(8, 8, pel_FMT_X8R8G8B8);
@@ -266,7 +269,7 @@ TEST(AlphaEntry, ScalesThatAreNotFiniteAndPositiveAreRefused) {
   }
 }
 
-TEST(AlphaEntry, ScaledPositions) {
+TEST_F(AlphaEntry, ScaledPositions) {
   // One opaque row of eight distinct colours; green byte = 100 + column.
   imgAlpha img;
   img.SetSize(8, 1, nullptr);

@@ -13,6 +13,7 @@
 #include "alpha_reference.h"
 #include "blit/alpha_draw.h"
 #include "blit/alpha_levels.h"
+#include "blit/blit.h"
 #include "gfx/img_alpha_draw.h"
 #include "gfx/image_fixtures.h"
 
@@ -142,6 +143,7 @@ void Sweep(Variants& v, const std::vector<float>& scales, bool smallRects, uint3
 // A sweep at every instruction-set level the processor runs, the highest
 // one left in effect.
 void SweepEveryLevel(Variants& v, const std::vector<float>& scales, bool smallRects, uint32_t seed) {
+  blitInstall();
   for (int level = 1; level <= blit::alphaSimdLevelMax(); ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     ASSERT_EQ(blit::alphaSetSimdLevel(level), level);
