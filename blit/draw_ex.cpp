@@ -129,8 +129,12 @@ void blitDrawEx(imgCTy* src, imgCTy* dst, int x, int y, const imgRect* rect, con
     }
   }
   if (x1 <= x0 || y1 <= y0) return;
+  // A scaled draw's positions may pass INT_MAX (up to 2^32 with a step of
+  // 1): they are carried modulo 2^32, as the scaled loops read them. The
+  // target's rectangle lies within the target, so it is taken from the
+  // held range, not from those positions.
   rc = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-  const imgRect tr = {x + rc.x, y + rc.y, rc.w, rc.h};
+  const imgRect tr = {int(x + x0), int(y + y0), rc.w, rc.h};
 
   // Maps the loop does not read are not locked: they need not cover the
   // rectangle.

@@ -112,6 +112,11 @@ struct FuzzImage {
 
 bool inside(const g::Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+// Whether n bytes at a and b are equal. An empty image's copy is an empty
+// vector whose data() may be null, which memcmp must not be given even for
+// a length of 0.
+bool same(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
@@ -177,9 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
   for (int y = 0; y < dst.h; ++y)
     for (int x = 0; x < dst.w; ++x) {
       const bool allowed = (!dst.row->clip_flag || inside(dst.row->clip_rect, x, y)) && (!line || !rect || inside(*rect, x, y));
-      if (!allowed && std::memcmp(dst.buf.get() + dst.at(x, y), dst_before.data() + dst.at(x, y), dst.bpp) != 0)
+      if (!allowed && !same(dst.buf.get() + dst.at(x, y), dst_before.data() + dst.at(x, y), std::size_t(dst.bpp)))
         std::abort();
     }
-  if (!self && std::memcmp(src.buf.get(), src_before.data(), src.size) != 0) std::abort();
+  if (!self && !same(src.buf.get(), src_before.data(), src.size)) std::abort();
   return 0;
 }

@@ -53,11 +53,19 @@ uint64_t fill(OggSound* s, uint64_t position, uint32_t frames) {
 
 }  // namespace
 
-// vorbisfile (not instrumented) loses a few bytes of its own on some
-// malformed streams that it refuses, as it does without us; those leaks are
-// its own. The sound tests check under the leak checker that every sound we
-// open is given back.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+// Leaks of vorbisfile's own, suppressed by the libraries that allocate.
+// Walking the links of a seekable file, ov_open_callbacks reads the next
+// link's headers into a vorbis_info of its own, with that link's list of
+// serial numbers; when a later step of the walk fails (say, the file ends
+// in a page of a stream whose headers never came), it returns an error and
+// loses them. It has cleared the OggVorbis_File itself by then, so nothing
+// of ours points at them and an ov_clear of ours would free nothing. The
+// list is allocated by libvorbisfile.so; the vorbis_info's setup and the
+// codebooks and other tables unpacked from the headers by libvorbis.so,
+// where the default (frame pointer) unwinder stops, so those stacks never
+// show libvorbisfile.so. The sound tests check under the leak checker,
+// with no suppression, that every sound we open or refuse is given back.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
 // The run's last line stays libFuzzer's summary, not a table of those
 // suppressed leaks.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

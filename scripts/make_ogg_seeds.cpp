@@ -1,7 +1,9 @@
 // Writes small Ogg Vorbis seeds for the fuzz_ogg target into the folder
 // given as the only argument, with the encoder the sound tests use: mono
-// and stereo, low and high rates, a chained file (refused) and one cut in
-// its last page. Built and run by make_ogg_seeds.py.
+// and stereo, low and high rates, a chained file (refused), one cut in its
+// last page, and a chained file that ends in a stray page of a third
+// stream whose headers never came (refused while vorbisfile walks the
+// links). Built and run by make_ogg_seeds.py.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,22 @@ std::vector<uint8_t> encode(int channels, long rate, long frames, int serial) {
     std::exit(1);
   }
   return bytes;
+}
+
+// The last whole page of an Ogg stream.
+std::vector<uint8_t> lastPage(const std::vector<uint8_t>& bytes) {
+  size_t at = 0, last = 0, end = 0;
+  while (at + 27 <= bytes.size()) {
+    const size_t segments = bytes[at + 26];
+    if (at + 27 + segments > bytes.size()) break;
+    size_t length = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) length += bytes[at + 27 + i];
+    if (at + length > bytes.size()) break;
+    last = at;
+    end = at + length;
+    at = end;
+  }
+  return {bytes.begin() + long(last), bytes.begin() + long(end)};
 }
 
 void write(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes) {
@@ -47,6 +65,10 @@ int main(int argc, char** argv) {
   const auto second = encode(1, 22050, 500, 5);
   chained.insert(chained.end(), second.begin(), second.end());
   write(dir, "chained.ogg", chained);
+  auto stray = chained;
+  const auto tail = lastPage(encode(1, 22050, 300, 7));
+  stray.insert(stray.end(), tail.begin(), tail.end());
+  write(dir, "chained_stray_page.ogg", stray);
   auto cut = encode(2, 22050, 4000, 6);
   cut.resize(cut.size() - 40);
   write(dir, "cut.ogg", cut);

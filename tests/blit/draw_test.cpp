@@ -319,6 +319,42 @@ TEST_F(Draw, ScalesAbove65536SampleThePelAtTheOrigin) {
   EXPECT_TRUE(reports.Texts().empty());
 }
 
+// A scaled image may reach past the int range: with a step of 1 its
+// positions run to 2^32 (source pel 65535). Drawn at INT_MIN, the target's
+// first column and row show position 2^31, source pel 32768, and nothing
+// past the rectangle is written.
+TEST_F(Draw, ScaledPositionsPastTheIntRangeReachTheTarget) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  imgDrawPrm prm;
+  prm.stretch = 1;
+  const uint8_t want[3] = {7, 8, 9};
+
+  MemImage wide(32769, 1, pel_FMT_R8G8B8);
+  std::memcpy(wide.At(32768, 0), want, 3);
+  std::memset(wide.At(32767, 0), 0x55, 3);
+  prm.sx = 65536.0f;  // step 1
+  prm.sy = 1.0f;
+  MemImage d(3, 2, pel_FMT_R8G8B8);
+  const imgRect across{2, 0, kMax, 1};  // positions 2 .. 2^31 + 1
+  wide.DrawEx(&d, kMin, 0, &across, &prm);
+  EXPECT_EQ(std::vector<uint8_t>(d.At(0, 0), d.At(0, 0) + 3), std::vector<uint8_t>(want, want + 3));
+  for (int x = 1; x < 3; ++x) EXPECT_EQ(*d.At(x, 0), 0) << x;
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(*d.At(x, 1), 0) << x;
+
+  MemImage tall(1, 32769, pel_FMT_R8G8B8);
+  std::memcpy(tall.At(0, 32768), want, 3);
+  std::memset(tall.At(0, 32767), 0x55, 3);
+  prm.sx = 1.0f;
+  prm.sy = 65536.0f;
+  MemImage e(2, 3, pel_FMT_R8G8B8);
+  const imgRect down{0, 2, 1, kMax};
+  tall.DrawEx(&e, 0, kMin, &down, &prm);
+  EXPECT_EQ(std::vector<uint8_t>(e.At(0, 0), e.At(0, 0) + 3), std::vector<uint8_t>(want, want + 3));
+  for (int y = 1; y < 3; ++y) EXPECT_EQ(*e.At(0, y), 0) << y;
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(*e.At(1, y), 0) << y;
+  EXPECT_TRUE(reports.Texts().empty());
+}
+
 // The reports of a draw come before its empty-rectangle and refused-scale
 // exits: an unsupported pair is named however little would be drawn.
 TEST_F(Draw, ReportsComeBeforeEmptyAndRefusedDraws) {
