@@ -62,7 +62,10 @@ void imgAlpha::DrawEx(imgCTy* target, int x, int y, const imgRect* rect, const i
   const imgRect area = empty ? imgRect{0, 0, 0, 0} : imgRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
 
   if (!empty) {
-    const imgRect lockRect = {x + area.x, y + area.y, area.w, area.h};
+    // The held range lies within the target, but a scaled draw's positions
+    // may pass INT_MAX (area carries them modulo 2^32): the target's
+    // rectangle comes from the range, not from area.
+    const imgRect lockRect = {int(x + x0), int(y + y0), area.w, area.h};
     target->Lock(&lockRect, img_LOCK_RW);
   }
   if (palettised) {

@@ -153,7 +153,9 @@ void drawRows(imgRle8CTy* img, int entry, imgCTy* target, int x, int y, const im
     if (m && m->data) m->Unlock();
   if (maps[0]) maps[0]->Lock(&area, img_LOCK_READ);
   if (!empty) {
-    const imgRect lockRect = {x + area.x, y + area.y, area.w, area.h};
+    // The target's columns and rows lie within the target, but counted from
+    // the rectangle they may pass INT_MAX (area carries them modulo 2^32).
+    const imgRect lockRect = {int(x + x0), int(y + r.y + ilo), area.w, area.h};
     target->Lock(&lockRect, img_LOCK_RW);
   }
   if (maps[1]) maps[1]->Lock(&area, img_LOCK_RW);

@@ -297,4 +297,28 @@ TEST_F(AlphaEntry, ScaledPositions) {
   EXPECT_EQ(columns(70000.0f, 5000, 3), (std::vector<int>{0, 0, 0}));
 }
 
+// With a step of 1 a scaled image's positions run to 2^32. Drawn at
+// INT_MIN, the target's first column shows position 2^31, source column
+// 32768, and the target rectangle is found without leaving the int range.
+TEST_F(AlphaEntry, ScaledPositionsPastTheIntRangeReachTheTarget) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  imgAlpha img;
+  img.SetSize(32769, 1, nullptr);
+  std::vector<uint8_t> pels(32769 * 4, 0);
+  for (int i = 0; i < 32769; ++i) pels[size_t(i) * 4 + 3] = 255;
+  pels[32768 * 4 + 1] = 200;
+  ASSERT_EQ(img.Encode(pels.data()), 0);
+  MemImage target(3, 1, pel_FMT_R8G8B8);
+  imgDrawPrm prm;
+  prm.mode = dm_COPY;
+  prm.stretch = 1;
+  prm.sx = 65536.0f;  // step 1
+  prm.sy = 1.0f;
+  const imgRect across = {2, 0, kMax, 1};  // positions 2 .. 2^31 + 1
+  img.DrawEx(&target, kMin, 0, &across, &prm);
+  EXPECT_EQ(target.At(0, 0)[1], 200);
+  EXPECT_EQ(target.At(1, 0)[1], 0);
+  EXPECT_EQ(target.At(2, 0)[1], 0);
+}
+
 }  // namespace

@@ -354,6 +354,35 @@ TEST(ImgRle8Draw, ScalesAbove65536ShowTheFirstStoredPel) {
   EXPECT_TRUE(rec.Take().empty());
 }
 
+// With a step of 1 a scaled picture's positions run far past the int
+// range. The box here starts at stored column 1, so position 2^31 - 65536
+// (column 32767 of the box) lands on target column 0 when the picture is
+// drawn at INT_MIN: the row stays within the int range while the target
+// column counted from the rectangle does not, and the target's rectangle
+// is found without leaving it.
+TEST(ImgRle8Draw, ScaledPositionsPastTheIntRangeReachTheTarget) {
+  BlitScope blit;
+  ReportRecorder rec;
+  std::mt19937 rng(6);
+  const palCTy pal = RandomPalette(rng);
+  Indices pels(32770, 3);
+  pels[0] = 0;  // the key: the box starts at column 1
+  pels[32768] = 9;
+  imgRle8CTy img;
+  CodeRle8(img, 32770, 1, pels, pal, 0);
+  MemImage t = Target32(3, 1);
+  imgDrawPrm prm;
+  prm.mode = dm_STRETCH;
+  prm.sx = 65536.0f;  // step 1
+  prm.sy = 1.0f;
+  imgRect across = {2, 0, std::numeric_limits<int>::max(), 1};
+  img.DrawEx(&t, std::numeric_limits<int>::min(), 0, &across, &prm);
+  EXPECT_EQ(Pel32(t, 0, 0) & 0xFFFFFFu, Entry32(pal, 9) & 0xFFFFFFu);
+  EXPECT_EQ(Pel32(t, 1, 0), 0x5A5A5A5Au);  // past the rectangle's last column
+  EXPECT_EQ(Pel32(t, 2, 0), 0x5A5A5A5Au);
+  EXPECT_TRUE(rec.Take().empty());
+}
+
 TEST(ImgRle8Draw, DepthTestsNeedBothMapsOfThirtyTwoBitPels) {
   BlitScope blit;
   Keyed k;
