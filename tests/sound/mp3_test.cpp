@@ -96,6 +96,18 @@ class Mp3 : public SoundTest {
     }
     return played;
   }
+  // Plays the sound once on channel 0 to its end and checks that the device
+  // received `want`, then silence.
+  void expectPlaysOnce(Mp3Sound* s, const std::vector<int16_t>& want, uint64_t limit) {
+    const int n = mp3Play(s, 255, 0, 0, 0, 0, 9);
+    ASSERT_EQ(n, 0);
+    playOut(n, limit);
+    EXPECT_FALSE(busy(n));
+    auto out = dsDevice()->take_capture();
+    ASSERT_GE(out.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << i;
+    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "after the end " << i;
+  }
 };
 
 }  // namespace
@@ -182,14 +194,7 @@ TEST_F(Mp3, AOneFrameFilePlaysItsFrame) {
     ASSERT_TRUE(std::any_of(want.begin(), want.end(), [](int16_t v) { return v != 0; }));
     Mp3Sound* s = open("one.mp3");
     ASSERT_NE(s, nullptr);
-    const int n = mp3Play(s, 255, 0, 0, 0, 0, 9);
-    ASSERT_EQ(n, 0);
-    playOut(n, 2 * kMp3Rate);
-    EXPECT_FALSE(busy(n));
-    auto out = dsDevice()->take_capture();
-    ASSERT_GE(out.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << i;
-    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "after the end " << i;
+    expectPlaysOnce(s, want, 2 * kMp3Rate);
     mp3Free(s);
   }
 }
@@ -336,15 +341,7 @@ TEST_F(Mp3, ShortAndTruncatedFilesPlayWhatTheyHoldAndStop) {
     writeFile(path("s.mp3"), *file);
     Mp3Sound* s = open("s.mp3");
     ASSERT_NE(s, nullptr);
-    const auto want = expectedStereo(expectedPcm(*file), 2, 16);
-    const int n = mp3Play(s, 255, 0, 0, 0, 0, 9);
-    ASSERT_EQ(n, 0);
-    playOut(n, 4 * kMp3Rate);
-    EXPECT_FALSE(busy(n));
-    auto out = dsDevice()->take_capture();
-    ASSERT_GE(out.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(out[i], want[i]) << i;
-    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "after the end " << i;
+    expectPlaysOnce(s, expectedStereo(expectedPcm(*file), 2, 16), 4 * kMp3Rate);
     mp3Free(s);
   }
 }
